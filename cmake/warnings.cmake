@@ -1,0 +1,18 @@
+# Warning flags for every target of the project.
+option(MATTELENS_WERROR "Treat warnings as errors (CI builds)" OFF)
+
+function(mattelens_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic        # the common set
+    -Wshadow                        # a local hiding a field or an outer name
+    -Wconversion -Wsign-conversion  # silent narrowing between words, bytes and sizes
+    -Wold-style-cast                # casts say which kind they are
+    -Wnon-virtual-dtor
+    -Wcast-align
+    -Wnull-dereference
+    -Wformat=2 -Wno-format-nonliteral  # checked formats; the message templates are data
+  )
+  if(MATTELENS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

@@ -1,0 +1,76 @@
+#include "hostsim/app/image_files.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <cstring>
+#include <vector>
+
+namespace hostsim {
+
+namespace {
+using OIIO::ImageSpec;
+using OIIO::TypeDesc;
+}  // namespace
+
+std::optional<Image> read_image_file(const std::string& path, const int8_t channel_position[4], std::string& error) {
+  auto in = OIIO::ImageInput::open(path);
+  if (!in) {
+    error = "cannot read image " + path + ": " + OIIO::geterror();
+    return std::nullopt;
+  }
+  const ImageSpec& spec = in->spec();
+  const int channels = spec.nchannels;
+  std::vector<uint8_t> data(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+                            static_cast<size_t>(channels));
+  if (!in->read_image(0, 0, 0, channels, TypeDesc::UINT8, data.data())) {
+    error = "cannot read image " + path + ": " + in->geterror();
+    return std::nullopt;
+  }
+  Image image = make_image(spec.width, spec.height);
+  const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 4 || channels == 2 ? channels - 1 : -1);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const uint8_t* p = &data[i * static_cast<size_t>(channels)];
+    const uint8_t r = p[0];
+    const uint8_t g = channels >= 3 ? p[1] : p[0];
+    const uint8_t b = channels >= 3 ? p[2] : p[0];
+    const uint8_t a = alpha >= 0 ? p[alpha] : 255;
+    image.pixels[i] = host_pixel(channel_position, r, g, b, a);
+  }
+  return image;
+}
+
+namespace {
+
+bool write_bytes(const std::string& path, int width, int height, int channels, const uint8_t* data,
+                 std::string& error) {
+  auto out = OIIO::ImageOutput::create(path);
+  if (!out) {
+    error = "cannot write image " + path + ": " + OIIO::geterror();
+    return false;
+  }
+  ImageSpec spec(width, height, channels, TypeDesc::UINT8);
+  if (!out->open(path, spec) || !out->write_image(TypeDesc::UINT8, data) || !out->close()) {
+    error = "cannot write image " + path + ": " + out->geterror();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error) {
+  std::vector<uint8_t> data(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&image.pixels[i]);
+    for (int k = 0; k < 4; ++k) data[i * 4 + static_cast<size_t>(k)] = bytes[channel_position[k] & 3];
+  }
+  return write_bytes(path, image.width, image.height, 4, data.data(), error);
+}
+
+bool write_grey_file(const std::string& path, const Image& image, std::string& error) {
+  std::vector<uint8_t> data(image.pixels.size());
+  for (size_t i = 0; i < image.pixels.size(); ++i) data[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
+  return write_bytes(path, image.width, image.height, 1, data.data(), error);
+}
+
+}  // namespace hostsim

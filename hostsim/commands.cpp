@@ -1,0 +1,124 @@
+// The host's command language, as far as hostsim speaks it. Command names are
+// taken without regard to letter case; answers are decimal text.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "hostsim/sim_host.h"
+
+namespace hostsim {
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A whole decimal integer, white space around it allowed.
+std::optional<int32_t> whole_number(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  int32_t value = 0;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e;
+  if (first != last && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || first == last) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string SimHost::run_command(const std::string& command) {
+  if (command.find_first_of("\r\n") != std::string::npos) violate("command of more than one line: " + command);
+  const size_t space = command.find(' ');
+  const std::string name = lower(command.substr(0, space));
+  const std::string rest = space == std::string::npos ? std::string() : command.substr(space + 1);
+  auto number_argument = [&]() -> std::optional<int32_t> {
+    auto n = whole_number(rest);
+    if (!n) violate("command with a malformed number: " + command);
+    return n;
+  };
+  auto layer_index = [&](int32_t id) -> std::optional<size_t> {
+    for (size_t i = 0; i < project_.layers.size(); ++i)
+      if (project_.layers[i].id == id) return i;
+    return std::nullopt;
+  };
+  const bool have_layer = !project_.layers.empty();
+  const Layer* current = have_layer ? &project_.layers[project_.current_layer] : nullptr;
+
+  if (name == "tv_updateundo") {
+    undo_snapshot_ = committed_project();
+    return "";
+  }
+  if (name == "tv_layergetimage") return std::to_string(project_.current_image);
+  if (name == "tv_layercurrentid") return current ? std::to_string(current->id) : "NONE";
+  if (name == "tv_layerimage") {
+    const auto n = number_argument();
+    // An image the layer does not have, or the current one, changes nothing.
+    if (n && current && current->has_image(*n) && *n != project_.current_image)
+      make_current(project_.current_layer, *n);
+    return "";
+  }
+  if (name == "tv_layergetpos") {
+    const auto id = number_argument();
+    const auto index = id ? layer_index(*id) : std::nullopt;
+    return index ? std::to_string(*index) : "ERROR no such layer";
+  }
+  if (name == "tv_layergetid") {
+    const auto position = number_argument();
+    if (position && *position >= 0 && static_cast<size_t>(*position) < project_.layers.size())
+      return std::to_string(project_.layers[static_cast<size_t>(*position)].id);
+    return "NONE";
+  }
+  if (name == "tv_layerset") {
+    const auto id = number_argument();
+    const auto index = id ? layer_index(*id) : std::nullopt;
+    if (!index) return "ERROR no such layer";
+    // The new layer shows the same image number when it has it, else its nearest image.
+    const Layer& layer = project_.layers[*index];
+    if (layer.images.empty()) return "ERROR empty layer";
+    const int32_t number = std::clamp(project_.current_image, layer.first_image, layer.last_image());
+    if (*index != project_.current_layer || number != project_.current_image) make_current(*index, number);
+    return "";
+  }
+  if (name == "tv_layerinfo") {
+    const auto id = whole_number(rest);
+    const auto index = id ? layer_index(*id) : std::nullopt;
+    if (!index) return "ERROR no such layer";
+    const Layer& layer = project_.layers[*index];
+    // name, position, image count, kind, blending, first image, last image
+    return layer.name + " " + std::to_string(*index) + " " + std::to_string(layer.images.size()) + " Color Normal " +
+           std::to_string(layer.first_image) + " " + std::to_string(layer.last_image());
+  }
+  if (name == "tv_saveimage") {
+    if (rest.empty()) violate("TV_SaveImage without a file name");
+    saved_.push_back(SavedImage{rest, destination_});
+    if (on_save) on_save(saved_.back());
+    return "";
+  }
+  if (name == "tv_reqfile") {
+    // Prompt, then folder, file name and pattern, each after a vertical bar.
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (;;) {
+      const size_t bar = rest.find('|', from);
+      fields.push_back(rest.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos) break;
+      from = bar + 1;
+    }
+    if (fields.size() != 4) violate("file request without exactly three fields: " + command);
+    if (answers_.files.empty()) return "Cancel";
+    std::string answer = answers_.files.front();
+    answers_.files.pop_front();
+    return answer;
+  }
+  violate("unknown command: " + command);
+  return "ERROR unknown command";
+}
+
+}  // namespace hostsim

@@ -1,0 +1,37 @@
+#include "hostsim/image.h"
+
+#include <cstring>
+
+namespace hostsim {
+
+Image make_image(int32_t width, int32_t height, uint32_t fill) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  const size_t n = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+  image.pixels.assign(n, fill);
+  return image;
+}
+
+uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  uint8_t bytes[4] = {};
+  bytes[channel_position[0] & 3] = r;
+  bytes[channel_position[1] & 3] = g;
+  bytes[channel_position[2] & 3] = b;
+  bytes[channel_position[3] & 3] = a;
+  uint32_t p;
+  std::memcpy(&p, bytes, 4);
+  return p;
+}
+
+uint64_t checksum(const uint32_t* pixels, size_t count, uint64_t seed) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  uint64_t h = seed;
+  for (size_t i = 0; i < count * 4; ++i) {
+    h ^= bytes[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+}  // namespace hostsim
