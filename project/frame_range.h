@@ -1,0 +1,20 @@
+// Which images of the current layer an operation covers.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_record.h"
+
+struct LayerImages {
+  bool known;  // false when the layer description gave no first and last image
+  int32_t first, last;
+};
+
+// Reads the fields of a layer description, "%s %d %d %s %s %d %d" as the
+// standard scanning reads it; true when all seven are there.
+bool scan_layer_description(const char* text, int32_t& first, int32_t& last);
+
+// Asks the host for the current layer's first and last image, brings the
+// remembered range inside them and lets the user confirm or change its first
+// and last image. When the layer's images are not known it asks nothing.
+LayerImages ask_frame_range(HostRecord& host);
