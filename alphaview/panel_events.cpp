@@ -37,15 +37,13 @@ bool move_minislider(InstanceRecord& r, int32_t id, int32_t step) {
       return true;
     case CTL_SHIFT: {
       // The three move together; window is carried along, not recomputed.
-      r.window = add_saturating(r.window, step);
-      r.start = add_saturating(r.start, step);
-      r.end = add_saturating(r.end, step);
-      int64_t pull = 0;
-      if (r.start < 0) pull = -static_cast<int64_t>(r.start);
-      else if (r.end > 255) pull = 255 - static_cast<int64_t>(r.end);
-      r.window = add_saturating(r.window, pull);
-      r.start = add_saturating(r.start, pull);
-      r.end = add_saturating(r.end, pull);
+      // Formed in 64 bits, so that the distance between the clips survives any step.
+      const int64_t start = static_cast<int64_t>(r.start) + step;
+      const int64_t end = static_cast<int64_t>(r.end) + step;
+      const int64_t pull = start < 0 ? -start : end > 255 ? 255 - end : 0;
+      r.start = add_saturating(0, start + pull);
+      r.end = add_saturating(0, end + pull);
+      r.window = add_saturating(r.window, static_cast<int64_t>(step) + pull);
       return true;
     }
     default:
