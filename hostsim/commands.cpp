@@ -48,6 +48,11 @@ std::string SimHost::run_command(const std::string& command) {
       if (project_.layers[i].id == id) return i;
     return std::nullopt;
   };
+  if (auto scripted = answers_.commands.find(name); scripted != answers_.commands.end() && !scripted->second.empty()) {
+    std::string answer = scripted->second.front();
+    scripted->second.pop_front();
+    return answer;
+  }
   const bool have_layer = !project_.layers.empty();
   const Layer* current = have_layer ? &project_.layers[project_.current_layer] : nullptr;
 

@@ -60,6 +60,8 @@ struct ScriptedAnswers {
   std::deque<int32_t> choices;
   std::deque<std::optional<int32_t>> numbers;  // nullopt: leave the proposal
   std::deque<std::string> files;
+  // Answers that stand in for the project's own, by command name in small letters.
+  std::map<std::string, std::deque<std::string>> commands;
 };
 
 struct SavedImage {
