@@ -93,7 +93,11 @@ void SimHost::commit_current() {
   Layer& layer = project_.layers[project_.current_layer];
   if (!layer.has_image(project_.current_image)) return;
   ImageSlot& slot = layer.slot(project_.current_image);
-  if (slot.content && *slot.content == destination_) return;
+  if (slot.content && *slot.content == destination_) {
+    // An image that can be read again is not kept while it is not shown.
+    if (!slot.changed && project_.loader) slot.content.reset();
+    return;
+  }
   slot.content = destination_;
   slot.changed = true;
 }
@@ -353,6 +357,7 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       c.texts = {copy_text(block[0]), copy_text(block[1]), copy_text(block[2])};
       c.args = {int_word(block[3]), int_word(block[4])};
       settings_[c.texts[0]][c.texts[1]] = c.texts[2];
+      c.result = 1;
       return 1;
     }
     case kOpReadSetting: {
@@ -376,6 +381,7 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       if (value.size() > static_cast<size_t>(max_length)) value.resize(static_cast<size_t>(max_length));
       std::memcpy(buffer, value.c_str(), value.size() + 1);
       c.answer = value;
+      c.result = 1;
       return 1;
     }
     default: {

@@ -33,10 +33,10 @@ inline InstanceRecord* instance_of(HostRecord& host) {
 }
 
 // A new record with every number 0, invert 0 and both texts null; null when
-// memory is short.
+// memory is short. Records not destroyed are released when the library unloads.
 InstanceRecord* create_instance();
 
-// Releases the record and its two texts.
+// Releases the record and its two texts, for a host that is done with it.
 void destroy_instance(InstanceRecord* record);
 
 // Replaces an owned text by a copy of the first length bytes of text, releasing

@@ -1,0 +1,43 @@
+// Writes the sample project: three layers of numbered PNG images with
+// interesting mattes, and the file that gives their stack order.
+//
+//   make_sample_project DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "hostsim/app/image_files.h"
+#include "hostsim/sample_image.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_sample_project DIR\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path dir(argv[1]);
+  const int8_t rgba[4] = {0, 1, 2, 3};
+  struct LayerSpec {
+    const char* name;
+    int first, count, width, height;
+  };
+  const LayerSpec layers[] = {{"fg", 1, 4, 160, 100}, {"mid", 1, 6, 160, 100}, {"bg", 0, 3, 160, 100}};
+  std::ofstream order(dir / "layers");
+  order << "# the stack, top layer first\n";
+  int variant = 0;
+  for (const LayerSpec& l : layers) {
+    order << l.name << "\n";
+    fs::create_directories(dir / l.name);
+    for (int n = l.first; n < l.first + l.count; ++n, ++variant) {
+      char file[64];
+      std::snprintf(file, sizeof file, "%s.%04d.png", l.name, n);
+      std::string error;
+      if (!hostsim::write_rgba_file((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant),
+                                    rgba, error)) {
+        std::fprintf(stderr, "make_sample_project: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}

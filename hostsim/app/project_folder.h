@@ -1,0 +1,30 @@
+// A project on disk: one folder per layer, the stack order given by the
+// file "layers" (one folder name a line, the top layer first) or else by
+// name, and the images of a layer numbered by the digits in their names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostsim/project.h"
+
+namespace hostsim {
+
+struct ProjectFolder {
+  Project project;
+  std::vector<std::vector<std::string>> files;  // per layer, per image: the file it is read from
+  std::string error;
+};
+
+// Reads the layout; images are read when first shown, in the channel order given.
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4]);
+
+// Writes every image of the project to a new folder dir in the same layout,
+// as PNG files, through a temporary folder renamed when all is written.
+// Returns an error text, or empty.
+std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
+                                const int8_t channel_position[4]);
+
+}  // namespace hostsim

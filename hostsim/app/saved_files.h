@@ -1,0 +1,14 @@
+// Where the files that "TV_SaveImage" names go on this system.
+#pragma once
+
+#include <string>
+
+namespace hostsim {
+
+// The file for a name as the plug-in sends it ("c:\anim\frame00010"): under
+// root, backslashes as folder separators, the drive's colon dropped, and no
+// component that could climb out of root ("..", ".", empty). The extension
+// of the image mode is added.
+std::string saved_file_path(const std::string& root, const std::string& name, const std::string& extension);
+
+}  // namespace hostsim

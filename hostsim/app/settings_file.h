@@ -1,0 +1,27 @@
+// The host's settings store as an INI file: sections and keys as the plug-in
+// uses them, values kept as their 8-bit bytes.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace hostsim {
+
+using SettingsStore = std::map<std::string, std::map<std::string, std::string>>;
+
+struct SettingsLoad {
+  SettingsStore store;
+  std::string warning;  // set when the file was damaged and set aside
+};
+
+// Reads what can be read. A damaged file (a line that is neither a section,
+// a key with a value, a comment nor blank; a NUL byte) is renamed NAME.bad.
+// A missing file is an empty store.
+SettingsLoad load_settings_file(const std::string& path);
+
+// Writes the store atomically: a temporary file in the same folder, flushed
+// and synced, then renamed over the old one. On failure the old file stays
+// whole; returns an error text, or empty.
+std::string save_settings_file(const std::string& path, const SettingsStore& store);
+
+}  // namespace hostsim

@@ -1,0 +1,172 @@
+#include "hostsim/session.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include "hostsim/panel_painter.h"
+
+namespace hostsim {
+
+namespace {
+
+const std::map<std::string, int32_t> kControls = {
+    {"start", 1},      {"end", 2},        {"invert", 3},     {"layer-up", 4}, {"layer-down", 5},
+    {"prev-image", 6}, {"next-image", 7}, {"shift", 8},      {"save", 9},     {"write", 10},
+};
+
+const std::map<std::string, int32_t> kEvents = {
+    {"opened", 100}, {"closed", 101}, {"close-a", 103}, {"close-b", 104},
+};
+
+bool to_int(const std::string& word, int32_t& value) {
+  const char* first = word.data();
+  const char* last = first + word.size();
+  if (first != last && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr == last && first != last;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+ParsedSession parse_session(const std::string& text, const std::string& file_name) {
+  ParsedSession out;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    out.steps.clear();
+    out.error = file_name + ":" + std::to_string(number) + ": " + what;
+    return out;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> w = words_of(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    Step s{Step::kOpen};
+    s.line = number;
+    const std::string& verb = w[0];
+    auto count = [&](size_t n) { return w.size() == n; };
+    auto number_at = [&](size_t i, int32_t& v) { return i < w.size() && to_int(w[i], v); };
+    auto control_at = [&](size_t i, int32_t& v) {
+      if (i >= w.size()) return false;
+      auto it = kControls.find(w[i]);
+      if (it != kControls.end()) {
+        v = it->second;
+        return true;
+      }
+      return to_int(w[i], v);
+    };
+    if (verb == "open" && count(1)) {
+      s.kind = Step::kOpen;
+    } else if (verb == "parameters" && count(2) && number_at(1, s.a)) {
+      s.kind = Step::kParameters;
+    } else if (verb == "event" && count(2)) {
+      s.kind = Step::kEvent;
+      auto it = kEvents.find(w[1]);
+      if (it != kEvents.end()) s.a = it->second;
+      else if (!number_at(1, s.a)) return fail("unknown event '" + w[1] + "'");
+    } else if (verb == "move" && count(3) && number_at(1, s.a) && number_at(2, s.b)) {
+      s.kind = Step::kMove;
+    } else if (verb == "click" && count(2)) {
+      s.kind = Step::kClick;
+      if (!control_at(1, s.a)) return fail("unknown control '" + w[1] + "'");
+    } else if (verb == "slide" && count(3)) {
+      s.kind = Step::kSlide;
+      if (!control_at(1, s.a)) return fail("unknown control '" + w[1] + "'");
+      if (!number_at(2, s.b)) return fail("the step '" + w[2] + "' is not a 32-bit number");
+    } else if (count(1) && (verb == "about" || verb == "start" || verb == "work" || verb == "close" ||
+                            verb == "finish" || verb == "undo")) {
+      s.kind = verb == "about"   ? Step::kAbout
+               : verb == "start" ? Step::kStart
+               : verb == "work"  ? Step::kWork
+               : verb == "close" ? Step::kClose
+               : verb == "undo"  ? Step::kUndo
+                                 : Step::kFinish;
+    } else if (verb == "answer" && w.size() >= 2 && w[1] == "choice" && count(3) &&
+               (w[2] == "first" || w[2] == "second")) {
+      s.kind = Step::kAnswerChoice;
+      s.a = w[2] == "first" ? 1 : 0;
+    } else if (verb == "answer" && w.size() >= 2 && w[1] == "number" && count(3)) {
+      if (w[2] == "keep") s.kind = Step::kAnswerKeep;
+      else if (number_at(2, s.a)) s.kind = Step::kAnswerNumber;
+      else return fail("the number '" + w[2] + "' is not a 32-bit number");
+    } else if (verb == "answer" && w.size() >= 2 && w[1] == "file") {
+      // The rest of the line after "file" and one space, as typed.
+      const size_t at = line.find("file") + 4;
+      s.kind = Step::kAnswerFile;
+      s.text = at < line.size() ? line.substr(at + 1) : std::string();
+    } else if (verb == "answer" && count(2) && w[1] == "cancel") {
+      s.kind = Step::kAnswerCancel;
+    } else if (verb == "snapshot" && w.size() >= 3 && w[1] == "panel" && (count(3) || count(4))) {
+      s.kind = Step::kSnapshotPanel;
+      s.text = w[2];
+      s.a = 4;
+      if (count(4) && (!number_at(3, s.a) || s.a < 1 || s.a > 32)) return fail("the scale must be 1 to 32");
+    } else if (verb == "snapshot" && count(3) && w[1] == "view") {
+      s.kind = Step::kSnapshotView;
+      s.text = w[2];
+    } else {
+      return fail("cannot read the step '" + line + "'");
+    }
+    out.steps.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
+                        const std::string& file_name) {
+  for (const Step& s : steps) {
+    const size_t violations = host.violations().size();
+    std::string note;
+    switch (s.kind) {
+      case Step::kOpen: host.open(); break;
+      case Step::kParameters: host.parameters(s.a); break;
+      case Step::kEvent: note = "result " + std::to_string(host.msg(static_cast<uint32_t>(s.a))); break;
+      case Step::kMove: host.msg(102, {s.a, s.b}); break;
+      case Step::kClick: note = "result " + std::to_string(host.msg(201, {s.a})); break;
+      case Step::kSlide: host.msg(212, {s.a, s.b}); break;
+      case Step::kAbout: host.about(); break;
+      case Step::kStart: host.start(); break;
+      case Step::kWork: host.work(); break;
+      case Step::kClose: host.close(); break;
+      case Step::kFinish: host.finish(); break;
+      case Step::kAnswerChoice: host.answers().choices.push_back(s.a); break;
+      case Step::kAnswerNumber: host.answers().numbers.push_back(s.a); break;
+      case Step::kAnswerKeep: host.answers().numbers.push_back(std::nullopt); break;
+      case Step::kAnswerFile: host.answers().files.push_back(s.text); break;
+      case Step::kAnswerCancel: host.answers().files.push_back("Cancel"); break;
+      case Step::kUndo:
+        if (!host.undo()) return file_name + ":" + std::to_string(s.line) + ": nothing to undo";
+        break;
+      case Step::kSnapshotPanel:
+        if (hooks.write_panel) {
+          const std::string error =
+              hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
+          if (!error.empty()) return file_name + ":" + std::to_string(s.line) + ": " + error;
+        }
+        break;
+      case Step::kSnapshotView:
+        if (hooks.write_view) {
+          const std::string error = hooks.write_view(s.text, host.destination());
+          if (!error.empty()) return file_name + ":" + std::to_string(s.line) + ": " + error;
+        }
+        break;
+    }
+    if (hooks.log) hooks.log(s, note);
+    if (host.options().strict && host.violations().size() > violations)
+      return file_name + ":" + std::to_string(s.line) + ": the plug-in broke the interface: " +
+             host.violations()[violations].what;
+  }
+  return {};
+}
+
+}  // namespace hostsim

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# hostsim's command line: help, and one clear line with a non-zero status for each error.
+set -euo pipefail
+hostsim=$1 plugin=$2 root=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+project="$root/examples/project"
+session="$root/examples/sessions/invert.session"
+
+"$hostsim" run --help | grep -q -- "--channel-order" || { echo "help does not explain the options"; exit 1; }
+
+expect_error() {  # expect_error TEXT args...
+  local want=$1; shift
+  if "$hostsim" "$@" > "$work/out" 2> "$work/err"; then echo "succeeded: $*"; exit 1; fi
+  grep -qF -- "$want" "$work/err" || { echo "for: $*"; echo "wanted: $want"; echo "got:"; cat "$work/err"; exit 1; }
+}
+
+expect_error "cannot load the plug-in $work/none.so" run --plugin "$work/none.so" --project "$project" --session "$session"
+printf 'not a library' > "$work/fake.so"
+expect_error "cannot load the plug-in $work/fake.so" run --plugin "$work/fake.so" --project "$project" --session "$session"
+expect_error "the project $work/nowhere is not a folder" run --plugin "$plugin" --project "$work/nowhere" --session "$session"
+printf 'open\nparameters 0\nfly away\nevent opened\n' > "$work/bad.session"
+expect_error "$work/bad.session:3: cannot read the step 'fly away'" run --plugin "$plugin" --project "$project" --session "$work/bad.session" --out "$work/o"
+test ! -e "$work/o" || { echo "a bad session ran"; exit 1; }
+expect_error "the channel order 'rgab'" run --plugin "$plugin" --project "$project" --session "$session" --channel-order rgab
+expect_error "cannot read the session $work/none.session" run --plugin "$plugin" --project "$project" --session "$work/none.session"
+
+# Another channel order gives the same grey views.
+"$hostsim" run --plugin "$plugin" --project "$project" --session "$session" --out "$work/bgra" --channel-order bgra 2>/dev/null
+"$hostsim" run --plugin "$plugin" --project "$project" --session "$session" --out "$work/rgba" 2>/dev/null
+cmp -s "$work/bgra/invert-on-view.png" "$work/rgba/invert-on-view.png" || { echo "channel order changed the view"; exit 1; }
+echo "command line errors are reported"

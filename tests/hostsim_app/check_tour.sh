@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Plays every example session through hostsim and the loaded plug-in. The tour's
+# transcript must equal the committed one byte for byte; the input project must
+# be left as it was.
+set -euo pipefail
+hostsim=$1 plugin=$2 root=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+project="$root/examples/project"
+before=$(cd "$project" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+
+run() {  # run NAME [extra options]
+  local name=$1; shift
+  "$hostsim" run --plugin "$plugin" --project "$project" --session "$root/examples/sessions/$name.session" \
+    --out "$work/$name" --transcript "$work/$name.jsonl" "$@" 2> "$work/$name.log" ||
+    { echo "session $name failed:"; cat "$work/$name.log"; exit 1; }
+}
+
+run tour --settings "$work/tour.ini" --save-project "$work/tour-project"
+if ! cmp -s "$work/tour.jsonl" "$root/tests/golden/tour.transcript.jsonl"; then
+  echo "the tour's transcript differs from tests/golden/tour.transcript.jsonl:"
+  diff "$root/tests/golden/tour.transcript.jsonl" "$work/tour.jsonl" | head -20
+  exit 1
+fi
+for n in 2 3 4; do test -s "$work/tour/saved/c/renders/matte0000$n.png" || { echo "no saved image $n"; exit 1; }; done
+grep -q '^xpos = 120' "$work/tour.ini" || { echo "the move was not stored"; exit 1; }
+
+# A second run starts from the settings the first stored.
+run tour --settings "$work/tour.ini"
+grep -q '"texts":\["mattelens","xpos","50"\],"answer":"120"' "$work/tour.jsonl" ||
+  { echo "the second run did not read the stored position"; exit 1; }
+
+for s in clipping invert navigate save-relative write; do run "$s"; done
+test -s "$work/save-relative/saved/d/out/relative00000.png" && test -s "$work/save-relative/saved/d/out/relative00001.png" ||
+  { echo "relative numbering did not save 00000 and 00001"; exit 1; }
+
+cp "$root/examples/settings-french.ini" "$work/french.ini"
+run french --settings "$work/french.ini"
+grep -q 'Montre le canal alpha' "$work/french.jsonl" || { echo "About was not in French"; exit 1; }
+
+after=$(cd "$project" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+[ "$before" = "$after" ] || { echo "the input project was modified"; exit 1; }
+echo "all example sessions ran"

@@ -1,0 +1,183 @@
+// hostsim's layer of real files: the project folder, the settings file and
+// where saved images go.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "hostsim/app/image_files.h"
+#include "hostsim/app/project_folder.h"
+#include "hostsim/app/saved_files.h"
+#include "hostsim/app/settings_file.h"
+#include "hostsim/sample_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int8_t kRgba[4] = {0, 1, 2, 3};
+
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/hostsim-test-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, ec);
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void add_image(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::string error;
+  ASSERT_TRUE(hostsim::write_rgba_file(file.string(), hostsim::sample_matte(8, 6, kRgba), kRgba, error)) << error;
+}
+
+TEST(ProjectFolder, Layouts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    const char* layers_file;  // null: none
+    std::vector<std::string> want_layers;
+    std::vector<int32_t> want_first, want_count;
+    const char* want_error;  // part of the error, or null
+  };
+  const Case cases[] = {
+      {"by name", {"b/x1.png", "b/x2.png", "a/y7.tga"}, nullptr, {"a", "b"}, {7, 1}, {1, 2}, nullptr},
+      {"by the layers file", {"b/x1.png", "a/y7.png"}, "# top first\nb\na\n", {"b", "a"}, {1, 7}, {1, 1}, nullptr},
+      {"a gap", {"a/f1.png", "a/f3.png"}, nullptr, {}, {}, {}, "image 2 is missing"},
+      {"two of a number", {"a/f1.png", "a/g01.png"}, nullptr, {}, {}, {}, "two images numbered 1"},
+      {"no images", {"a/readme"}, nullptr, {}, {}, {}, "no numbered images"},
+      {"white space in a name", {"a b/f1.png"}, nullptr, {}, {}, {}, "white space"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& f : c.files) {
+      if (f.ends_with(".png") || f.ends_with(".tga")) add_image(dir.path / f);
+      else {
+        fs::create_directories((dir.path / f).parent_path());
+        write_text(dir.path / f, "text");
+      }
+    }
+    if (c.layers_file) write_text(dir.path / "layers", c.layers_file);
+    hostsim::ProjectFolder folder = hostsim::open_project_folder(dir.path.string(), kRgba);
+    if (c.want_error) {
+      EXPECT_NE(folder.error.find(c.want_error), std::string::npos) << c.name << ": " << folder.error;
+      continue;
+    }
+    ASSERT_EQ(folder.error, "") << c.name;
+    ASSERT_EQ(folder.project.layers.size(), c.want_layers.size()) << c.name;
+    for (size_t i = 0; i < c.want_layers.size(); ++i) {
+      const hostsim::Layer& l = folder.project.layers[i];
+      EXPECT_EQ(l.name, c.want_layers[i]) << c.name;
+      EXPECT_EQ(l.first_image, c.want_first[i]) << c.name;
+      EXPECT_EQ(l.images.size(), static_cast<size_t>(c.want_count[i])) << c.name;
+      // Read only when shown.
+      EXPECT_FALSE(l.images[0].content.has_value());
+      EXPECT_EQ(folder.project.loader(l, l.first_image).width, 8);
+    }
+  }
+  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba).error.find("/nonexistent/project"),
+            std::string::npos);
+}
+
+TEST(SettingsFile, RoundTripKeepsEveryByte) {
+  TempDir dir;
+  const std::string file = (dir.path / "settings.ini").string();
+  hostsim::SettingsStore store;
+  store["mattelens"]["path"] = "c:\\caf\xE9\\r\xE9sultat";
+  store["mattelens"]["name"] = " padded name ";
+  store["mattelens"]["start"] = "-12";
+  store["multilanguage"]["prefered"] = "fran\xE7" "ais";
+  store["mattelens"]["two lines"] = "first\nsecond";
+  ASSERT_EQ(hostsim::save_settings_file(file, store), "");
+  const hostsim::SettingsLoad loaded = hostsim::load_settings_file(file);
+  EXPECT_EQ(loaded.warning, "");
+  EXPECT_EQ(loaded.store, store);
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST(SettingsFile, DamagedFilesAreSetAsideWhatCanBeReadIsKept) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool damaged;
+    const char* key;
+    const char* value;  // null: absent
+  };
+  const Case cases[] = {
+      {"sound", "[mattelens]\nstart = 5\n; note\n", false, "start", "5"},
+      {"garbage line", "[mattelens]\nstart = 5\nthis is not a setting\n", true, "start", "5"},
+      {"NUL byte", std::string("[mattelens]\nstart = 5\n\0end = 9\n", 30), true, "end", nullptr},
+      {"cut in a section name", "[mattelens]\nstart = 5\n[multil", true, "start", "5"},
+      {"empty", "", false, "start", nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path file = dir.path / "settings.ini";
+    write_text(file, c.text);
+    const hostsim::SettingsLoad loaded = hostsim::load_settings_file(file.string());
+    EXPECT_EQ(!loaded.warning.empty(), c.damaged) << c.name;
+    EXPECT_EQ(fs::exists(file.string() + ".bad"), c.damaged) << c.name;
+    EXPECT_EQ(fs::exists(file), !c.damaged) << c.name;
+    auto section = loaded.store.find("mattelens");
+    const bool has = section != loaded.store.end() && section->second.count(c.key);
+    EXPECT_EQ(has, c.value != nullptr) << c.name;
+    if (has && c.value) EXPECT_EQ(section->second.at(c.key), c.value) << c.name;
+  }
+}
+
+TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  const fs::path file = dir.path / "settings.ini";
+  write_text(file, "[mattelens]\nstart = 5\n");
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+  hostsim::SettingsStore store;
+  store["mattelens"]["start"] = "99";
+  EXPECT_NE(hostsim::save_settings_file(file.string(), store), "");
+  EXPECT_EQ(read_text(file), "[mattelens]\nstart = 5\n");
+}
+
+TEST(SettingsFile, FailedRenameLeavesTheOldFileWhole) {
+  // A folder where the file should be: the write goes to the side, the rename fails.
+  TempDir dir;
+  const fs::path file = dir.path / "settings.ini";
+  fs::create_directories(file / "inside");
+  hostsim::SettingsStore store;
+  store["mattelens"]["start"] = "99";
+  EXPECT_NE(hostsim::save_settings_file(file.string(), store), "");
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST(SavedFiles, NamesStayInsideTheOutputFolder) {
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"c:\\anim\\frame00010", "out/c/anim/frame00010.png"},
+      {"c:\\frame00000", "out/c/frame00000.png"},
+      {"..\\..\\etc\\passwd", "out/etc/passwd.png"},
+      {"/abs/path\\x00001", "out/abs/path/x00001.png"},
+      {"d:\\.\\a\\\\b00001", "out/d/a/b00001.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostsim::saved_file_path("out", c.name, "png"), c.want) << c.name;
+}
+
+}  // namespace
