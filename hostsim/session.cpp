@@ -1,5 +1,6 @@
 #include "hostsim/session.h"
 
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <sstream>
@@ -104,6 +105,17 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
       const size_t at = line.find("file") + 4;
       s.kind = Step::kAnswerFile;
       s.text = at < line.size() ? line.substr(at + 1) : std::string();
+    } else if (verb == "prefer" && count(2)) {
+      s.kind = Step::kPrefer;
+      for (size_t i = 0; i < w[1].size(); ++i) {
+        if (w[1].compare(i, 2, "\\x") == 0 && i + 3 < w[1].size() && std::isxdigit(static_cast<unsigned char>(w[1][i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(w[1][i + 3]))) {
+          s.text += static_cast<char>(std::stoi(w[1].substr(i + 2, 2), nullptr, 16));
+          i += 3;
+        } else {
+          s.text += w[1][i];
+        }
+      }
     } else if (verb == "answer" && count(2) && w[1] == "cancel") {
       s.kind = Step::kAnswerCancel;
     } else if (verb == "snapshot" && w.size() >= 3 && w[1] == "panel" && (count(3) || count(4))) {
@@ -139,6 +151,7 @@ std::string run_session(SimHost& host, const std::vector<Step>& steps, const Ses
       case Step::kWork: host.work(); break;
       case Step::kClose: host.close(); break;
       case Step::kFinish: host.finish(); break;
+      case Step::kPrefer: host.settings()["multilanguage"]["prefered"] = s.text; break;
       case Step::kAnswerChoice: host.answers().choices.push_back(s.a); break;
       case Step::kAnswerNumber: host.answers().numbers.push_back(s.a); break;
       case Step::kAnswerKeep: host.answers().numbers.push_back(std::nullopt); break;

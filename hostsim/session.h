@@ -14,6 +14,7 @@
 //   answer number N|keep
 //   answer file TEXT            the rest of the line, as the user typed it
 //   answer cancel
+//   prefer LANGUAGE             the host's preferred language ("\xE7" for a byte)
 //   undo                        back to the last undo point
 //   snapshot panel FILE [SCALE] the panel painted, SCALE times (default 4)
 //   snapshot view FILE          the current destination image
@@ -31,7 +32,7 @@ namespace hostsim {
 struct Step {
   enum Kind {
     kOpen, kParameters, kEvent, kMove, kClick, kSlide, kAbout, kStart, kWork, kClose, kFinish,
-    kAnswerChoice, kAnswerNumber, kAnswerKeep, kAnswerFile, kAnswerCancel, kUndo, kSnapshotPanel, kSnapshotView,
+    kPrefer, kAnswerChoice, kAnswerNumber, kAnswerKeep, kAnswerFile, kAnswerCancel, kUndo, kSnapshotPanel, kSnapshotView,
   } kind;
   int32_t a = 0, b = 0;  // numbers of the step
   std::string text;      // file name or answer

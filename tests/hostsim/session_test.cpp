@@ -21,6 +21,7 @@ TEST(Session, ParsesEveryStep) {
       "answer file c:\\a b\\c.tga\n"
       "answer cancel\n"
       "undo\n"
+      "prefer fran\\xE7ais\n"
       "snapshot panel p.png 2\n"
       "snapshot view v.png\n"
       "about\n"
@@ -28,15 +29,16 @@ TEST(Session, ParsesEveryStep) {
       "   \r\n";
   const hostsim::ParsedSession s = hostsim::parse_session(text, "t.session");
   ASSERT_EQ(s.error, "");
-  ASSERT_EQ(s.steps.size(), 17u);
+  ASSERT_EQ(s.steps.size(), 18u);
+  EXPECT_EQ(s.steps[14].text, "fran\xE7" "ais");
   EXPECT_EQ(s.steps[3].a, 300);
   EXPECT_EQ(s.steps[4].a, -5);
   EXPECT_EQ(s.steps[4].b, 70);
   EXPECT_EQ(s.steps[5].a, 3);
   EXPECT_EQ(s.steps[7].b, -30);
   EXPECT_EQ(s.steps[11].text, "c:\\a b\\c.tga");
-  EXPECT_EQ(s.steps[14].a, 2);
-  EXPECT_EQ(s.steps[14].line, 16);
+  EXPECT_EQ(s.steps[15].a, 2);
+  EXPECT_EQ(s.steps[15].line, 17);
 }
 
 TEST(Session, BadLinesNameFileAndLineAndStopEverything) {

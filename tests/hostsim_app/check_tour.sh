@@ -33,9 +33,12 @@ for s in clipping invert navigate save-relative write; do run "$s"; done
 test -s "$work/save-relative/saved/d/out/relative00000.png" && test -s "$work/save-relative/saved/d/out/relative00001.png" ||
   { echo "relative numbering did not save 00000 and 00001"; exit 1; }
 
-cp "$root/examples/settings-french.ini" "$work/french.ini"
-run french --settings "$work/french.ini"
+run french
 grep -q 'Montre le canal alpha' "$work/french.jsonl" || { echo "About was not in French"; exit 1; }
+# The host's language preference read from the settings file.
+cp "$root/examples/settings-french.ini" "$work/french.ini"
+run invert --settings "$work/french.ini"
+grep -q 'Ce bouton inverse' "$work/invert.jsonl" || { echo "the settings file did not make the panel French"; exit 1; }
 
 after=$(cd "$project" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 [ "$before" = "$after" ] || { echo "the input project was modified"; exit 1; }

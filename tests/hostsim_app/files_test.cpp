@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "hostsim/app/image_files.h"
-#include "hostsim/app/project_folder.h"
-#include "hostsim/app/saved_files.h"
+#include "hostsim/project_folder.h"
+#include "hostsim/saved_files.h"
 #include "hostsim/app/settings_file.h"
 #include "hostsim/sample_image.h"
 
@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const int8_t kRgba[4] = {0, 1, 2, 3};
+const hostsim::ImageFormats kFormats{hostsim::read_image_file, hostsim::write_rgba_file, hostsim::write_grey_file};
 
 struct TempDir {
   TempDir() {
@@ -74,7 +75,7 @@ TEST(ProjectFolder, Layouts) {
       }
     }
     if (c.layers_file) write_text(dir.path / "layers", c.layers_file);
-    hostsim::ProjectFolder folder = hostsim::open_project_folder(dir.path.string(), kRgba);
+    hostsim::ProjectFolder folder = hostsim::open_project_folder(dir.path.string(), kRgba, kFormats);
     if (c.want_error) {
       EXPECT_NE(folder.error.find(c.want_error), std::string::npos) << c.name << ": " << folder.error;
       continue;
@@ -91,7 +92,7 @@ TEST(ProjectFolder, Layouts) {
       EXPECT_EQ(folder.project.loader(l, l.first_image).width, 8);
     }
   }
-  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba).error.find("/nonexistent/project"),
+  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.find("/nonexistent/project"),
             std::string::npos);
 }
 

@@ -1,11 +1,12 @@
-#include "hostsim/app/project_folder.h"
+#include "hostsim/project_folder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
-#include "hostsim/app/image_files.h"
+#include <array>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ bool has_white_space(const std::string& s) {
 
 }  // namespace
 
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4]) {
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4], const ImageFormats& formats) {
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -95,10 +96,11 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
   out.project.current_image = out.project.layers[0].first_image;
   std::array<int8_t, 4> order4{channel_position[0], channel_position[1], channel_position[2], channel_position[3]};
   const auto files = out.files;
-  out.project.loader = [files, order4](const Layer& layer, int32_t number) {
+  auto read = formats.read;
+  out.project.loader = [files, order4, read](const Layer& layer, int32_t number) {
     std::string error;
     const auto& file = files[static_cast<size_t>(layer.id - 1)][static_cast<size_t>(number - layer.first_image)];
-    auto image = read_image_file(file, order4.data(), error);
+    auto image = read(file, order4.data(), error);
     if (!image) {
       std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());
       return Image{};
@@ -109,7 +111,8 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
 }
 
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const int8_t channel_position[4]) {
+                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const std::string& extension) {
   const fs::path target(dir);
   const fs::path temporary = target.parent_path() / (target.filename().string() + ".partial");
   std::error_code ec;
@@ -132,8 +135,8 @@ std::string save_project_folder(const Project& project, const ProjectFolder& sou
         continue;
       }
       std::string error;
-      const fs::path file = folder / (original.stem().string() + ".png");
-      if (!write_rgba_file(file.string(), *slot.content, channel_position, error)) return error;
+      const fs::path file = folder / (original.stem().string() + "." + extension);
+      if (!formats.write_rgba(file.string(), *slot.content, channel_position, error)) return error;
     }
   }
   layers.close();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/image_formats.h"
 #include "hostsim/project.h"
 
 namespace hostsim {
@@ -19,12 +20,13 @@ struct ProjectFolder {
 };
 
 // Reads the layout; images are read when first shown, in the channel order given.
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4]);
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4], const ImageFormats& formats);
 
 // Writes every image of the project to a new folder dir in the same layout,
-// as PNG files, through a temporary folder renamed when all is written.
-// Returns an error text, or empty.
+// images that changed in the format of extension, the others copied, through
+// a temporary folder renamed when all is written. Returns an error text, or empty.
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const int8_t channel_position[4]);
+                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const std::string& extension);
 
 }  // namespace hostsim

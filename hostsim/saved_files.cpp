@@ -1,4 +1,4 @@
-#include "hostsim/app/saved_files.h"
+#include "hostsim/saved_files.h"
 
 #include <filesystem>
 
