@@ -52,7 +52,7 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::vector<std::string> w = words_of(line);
     if (w.empty() || w[0][0] == '#') continue;
-    Step s{Step::kOpen};
+    Step s{};
     s.line = number;
     const std::string& verb = w[0];
     auto count = [&](size_t n) { return w.size() == n; };

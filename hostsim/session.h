@@ -33,7 +33,7 @@ struct Step {
   enum Kind {
     kOpen, kParameters, kEvent, kMove, kClick, kSlide, kAbout, kStart, kWork, kClose, kFinish,
     kPrefer, kAnswerChoice, kAnswerNumber, kAnswerKeep, kAnswerFile, kAnswerCancel, kUndo, kSnapshotPanel, kSnapshotView,
-  } kind;
+  } kind = kOpen;
   int32_t a = 0, b = 0;  // numbers of the step
   std::string text;      // file name or answer
   int line = 0;

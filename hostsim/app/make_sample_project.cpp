@@ -1,19 +1,26 @@
 // Writes the sample project: three layers of numbered PNG images with
 // interesting mattes, and the file that gives their stack order.
 //
-//   make_sample_project DIR
+//   make_sample_project DIR [EXTENSION]
+//
+// EXTENSION is png by default; tga is written by hostsim's own TGA code, so
+// that the programs without OpenImageIO read exactly these files.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/sample_image.h"
+#include "hostsim/tga.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_project DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_sample_project DIR [EXTENSION]\n");
     return 2;
   }
+  const std::string extension = argc == 3 ? argv[2] : "png";
+  const auto write = extension == "tga" ? hostsim::write_tga_rgba : hostsim::write_rgba_file;
   namespace fs = std::filesystem;
   const fs::path dir(argv[1]);
   const int8_t rgba[4] = {0, 1, 2, 3};
@@ -30,9 +37,9 @@ int main(int argc, char** argv) {
     fs::create_directories(dir / l.name);
     for (int n = l.first; n < l.first + l.count; ++n, ++variant) {
       char file[64];
-      std::snprintf(file, sizeof file, "%s.%04d.png", l.name, n);
+      std::snprintf(file, sizeof file, "%s.%04d.%s", l.name, n, extension.c_str());
       std::string error;
-      if (!hostsim::write_rgba_file((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant),
+      if (!write((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant),
                                     rgba, error)) {
         std::fprintf(stderr, "make_sample_project: %s\n", error.c_str());
         return 1;

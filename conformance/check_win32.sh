@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The real target against the native build: mattelens.dll's export and import
+# tables, then every example session played twice, natively against
+# mattelens.so and under wine against mattelens.dll, by the same
+# standard-library-only hostsim. Transcripts and saved images must be identical.
+#
+#   check_win32.sh WIN32_BUILD NATIVE_HOSTSIM NATIVE_PLUGIN MAKE_SAMPLE_PROJECT SOURCE_ROOT WORK
+set -euo pipefail
+win=$1 hostsim=$2 plugin=$3 make_project=$4 root=$5 work=$6
+dll="$win/mattelens.dll" exe="$win/hostsim.exe"
+for f in "$dll" "$exe"; do
+  [ -f "$f" ] || { echo "missing $f: build the win32 preset first (scripts/test does)"; exit 1; }
+done
+rm -rf "$work/native" "$work/wine" "$work/project"
+mkdir -p "$work"
+
+# Export table: exactly the eight entry points, undecorated, under the library's name.
+tables=$(i686-w64-mingw32-objdump -p "$dll")
+exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | awk 'NR>1 && NF {print $NF}' | sort | tr '\n' ' ')
+want="PI_About PI_Close PI_Finish PI_Msg PI_Open PI_Parameters PI_Start PI_Work "
+[ "$exports" = "$want" ] || { echo "exports: want '$want' got '$exports'"; exit 1; }
+grep -qE '^Name[[:space:]]+[0-9a-f]+ mattelens\.dll$' <<<"$tables" || { echo "the export table does not name mattelens.dll"; exit 1; }
+# Imports: Windows system DLLs only; the C++ runtime, libgcc and threads are linked in.
+imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$tables" | sort -u | tr '\n' ' ')
+for d in $imports; do
+  case "$d" in
+    kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|ntdll.dll|api-ms-win-*) ;;
+    *) echo "mattelens.dll imports $d, which is not a Windows system DLL"; exit 1 ;;
+  esac
+done
+echo "mattelens.dll: $(stat -c %s "$dll") bytes, imports: $imports"
+
+"$make_project" "$work/project" tga
+
+# wine without a display or prompts, in a 32-bit prefix of its own, made once.
+export WINEARCH=win32 WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+trap 'wineserver -w 2>/dev/null || true' EXIT
+
+status=0
+for session in "$root"/examples/sessions/*.session; do
+  name=$(basename "$session" .session)
+  "$hostsim" run --plugin "$plugin" --project "$work/project" --session "$session" --out "$work/native/$name" \
+    --transcript "$work/native/$name.jsonl" 2> "$work/native-$name.log" ||
+    { echo "$name failed natively:"; cat "$work/native-$name.log"; status=1; continue; }
+  wine "$exe" run --plugin "$dll" --project "$work/project" --session "$session" --out "$work/wine/$name" \
+    --transcript "$work/wine/$name.jsonl" 2> "$work/wine-$name.log" ||
+    { echo "$name failed under wine:"; cat "$work/wine-$name.log"; status=1; continue; }
+  if ! cmp -s "$work/native/$name.jsonl" "$work/wine/$name.jsonl"; then
+    echo "$name: the transcripts differ:"
+    diff "$work/native/$name.jsonl" "$work/wine/$name.jsonl" | head -10
+    status=1
+  fi
+  if ! diff -r "$work/native/$name" "$work/wine/$name" >/dev/null; then
+    echo "$name: the saved images or snapshots differ"
+    diff -rq "$work/native/$name" "$work/wine/$name" | head -5
+    status=1
+  fi
+  echo "$name: $(wc -l < "$work/native/$name.jsonl") host calls, identical"
+done
+exit $status
