@@ -1,6 +1,7 @@
 #include "project/frame_range.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/host_ops.h"
 #include "plugin/instance_record.h"
@@ -43,9 +44,12 @@ bool scan_layer_description(const char* text, int32_t& first, int32_t& last) {
 LayerImages ask_frame_range(HostRecord& host) {
   InstanceRecord& r = *instance_of(host);
   Answer answer;
-  command_with_answer(host, "tv_layerCurrentId", answer);
-  command_with_answer(host, format_text("tv_layerinfo %s", answer.text), answer);
   LayerImages layer{false, 0, 0};
+  command_with_answer(host, "tv_layerCurrentId", answer);
+  // The id travels inside the next command line; a line break in it would
+  // start a second command, so such an answer names no layer.
+  if (std::strpbrk(answer.text, "\r\n") != nullptr) return layer;
+  command_with_answer(host, format_text("tv_layerinfo %s", answer.text), answer);
   if (!scan_layer_description(answer.text, layer.first, layer.last)) return layer;
   layer.known = true;
   r.selectionstart = std::min(std::max(r.selectionstart, layer.first), layer.last);

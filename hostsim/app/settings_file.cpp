@@ -57,13 +57,8 @@ bool well_formed(const std::string& text) {
 
 }  // namespace
 
-SettingsLoad load_settings_file(const std::string& path) {
-  SettingsLoad out;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return out;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+SettingsText parse_settings_text(const std::string& text) {
+  SettingsText out;
   // SimpleIni reads up to a NUL byte: what stands before it is what can be read.
   Ini ini;
   configure(ini);
@@ -78,7 +73,19 @@ SettingsLoad load_settings_file(const std::string& path) {
       out.store[section.pItem][key.pItem] = value ? value : "";
     }
   }
-  if (!well_formed(text)) {
+  out.damaged = !well_formed(text);
+  return out;
+}
+
+SettingsLoad load_settings_file(const std::string& path) {
+  SettingsLoad out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return out;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  SettingsText parsed = parse_settings_text(buffer.str());
+  out.store = std::move(parsed.store);
+  if (parsed.damaged) {
     const std::string aside = path + ".bad";
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);

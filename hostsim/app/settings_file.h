@@ -14,6 +14,15 @@ struct SettingsLoad {
   std::string warning;  // set when the file was damaged and set aside
 };
 
+// The store a settings text holds, as far as it can be read; damaged is set
+// when a line is neither a section, a key with a value, a comment nor blank,
+// or the text holds a NUL byte.
+struct SettingsText {
+  SettingsStore store;
+  bool damaged = false;
+};
+SettingsText parse_settings_text(const std::string& text);
+
 // Reads what can be read. A damaged file (a line that is neither a section,
 // a key with a value, a comment nor blank; a NUL byte) is renamed NAME.bad.
 // A missing file is an empty store.

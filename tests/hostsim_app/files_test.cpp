@@ -138,7 +138,9 @@ TEST(SettingsFile, DamagedFilesAreSetAsideWhatCanBeReadIsKept) {
     auto section = loaded.store.find("mattelens");
     const bool has = section != loaded.store.end() && section->second.count(c.key);
     EXPECT_EQ(has, c.value != nullptr) << c.name;
-    if (has && c.value) EXPECT_EQ(section->second.at(c.key), c.value) << c.name;
+    if (has && c.value) {
+      EXPECT_EQ(section->second.at(c.key), c.value) << c.name;
+    }
   }
 }
 

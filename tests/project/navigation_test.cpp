@@ -44,10 +44,14 @@ TEST(Navigation, CommandSequences) {
     EXPECT_EQ(hostsim::commands_of(rig.host.calls()), c.want) << c.name;
     EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_update_rect"), c.renders ? 1u : 0u) << c.name;
     EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_put_block") > 0, c.renders) << c.name;
-    if (!c.renders) EXPECT_EQ(rig.host.destination(), rig.host.source()) << c.name;
+    if (!c.renders) {
+      EXPECT_EQ(rig.host.destination(), rig.host.source()) << c.name;
+    }
     // "TV_Layerimage" asks for no answer; every other command gets the buffer.
     for (const hostsim::Call& call : rig.host.calls())
-      if (call.op == "host_command" && call.texts[0].rfind("TV_Layerimage", 0) == 0) EXPECT_EQ(call.answer, "");
+      if (call.op == "host_command" && call.texts[0].rfind("TV_Layerimage", 0) == 0) {
+        EXPECT_EQ(call.answer, "");
+      }
   }
 }
 

@@ -131,7 +131,9 @@ TEST(Save, FileNumbers) {
     rig.host.msg(EVT_BUTTON_CLICKED, {CTL_SAVE});
     EXPECT_EQ(named(rig.host, "TV_SaveImage"), c.saves) << c.start;
     EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_ask_choice"), 1u);
-    if (c.saves.empty()) EXPECT_TRUE(named(rig.host, "tv_layerimage").empty());
+    if (c.saves.empty()) {
+      EXPECT_TRUE(named(rig.host, "tv_layerimage").empty());
+    }
   }
 }
 

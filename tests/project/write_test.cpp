@@ -73,13 +73,26 @@ TEST(Write, EmptyRangeTouchesNothing) {
 }
 
 TEST(Write, UnknownLayerImagesEndBeforeTheQuestions) {
-  PluginRig rig(small_project({4}));
-  rig.open_panel();
-  rig.host.answers().choices = {1};
-  rig.host.answers().commands["tv_layerinfo"] = {"ERROR no such layer"};
-  rig.host.msg(EVT_BUTTON_CLICKED, {CTL_WRITE});
-  EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_ask_number"), 0u);
-  EXPECT_EQ(hostsim::commands_of(rig.host.calls()).size(), 2u);
+  struct Case {
+    const char* name;
+    std::map<std::string, std::deque<std::string>> scripted;
+    size_t commands;
+  };
+  const Case cases[] = {
+      {"no description", {{"tv_layerinfo", {"ERROR no such layer"}}}, 2},
+      // A line break in the id would make "tv_layerinfo %s" two commands.
+      {"a line break in the id", {{"tv_layercurrentid", {"7\ntv_layerimage 0"}}}, 1},
+  };
+  for (const Case& c : cases) {
+    PluginRig rig(small_project({4}));
+    rig.open_panel();
+    rig.host.answers().choices = {1};
+    rig.host.answers().commands = c.scripted;
+    rig.host.msg(EVT_BUTTON_CLICKED, {CTL_WRITE});
+    EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_ask_number"), 0u) << c.name;
+    EXPECT_EQ(hostsim::commands_of(rig.host.calls()).size(), c.commands) << c.name;
+    EXPECT_TRUE(rig.host.violations().empty()) << c.name;
+  }
 }
 
 }  // namespace
