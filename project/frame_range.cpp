@@ -58,5 +58,10 @@ LayerImages ask_frame_range(HostRecord& host) {
   host_ask_number(host, ask_first.c_str(), &r.selectionstart, layer.first, layer.last);
   const std::string ask_last = format_text(message_text(MSG_ASK_LAST, r.language), layer.first, layer.last);
   host_ask_number(host, ask_last.c_str(), &r.selectionend, layer.first, layer.last);
+  // The host was asked for numbers within the layer's images; an answer
+  // beyond them is brought back, so that no range outgrows the layer.
+  const int32_t lowest = std::min(layer.first, layer.last), highest = std::max(layer.first, layer.last);
+  r.selectionstart = std::clamp(r.selectionstart, lowest, highest);
+  r.selectionend = std::clamp(r.selectionend, lowest, highest);
   return layer;
 }

@@ -1,4 +1,5 @@
-// The texts of the message table, English then French in each row.
+// The texts of the message table, English then French in each row. A text
+// split where an escaped byte meets a letter stands in parentheses.
 #include "settings/messages.h"
 
 const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
@@ -22,7 +23,7 @@ const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
     "Saute au calque inf\xE9rieur s'il existe.",
     // MSG_HELP_PREV_IMAGE
     "Jumps to previous image if exists.",
-    "Saute \xE0 l'image pr\xE9" "c\xE9" "dente si elle existe.",
+    ("Saute \xE0 l'image pr\xE9" "c\xE9" "dente si elle existe."),
     // MSG_HELP_NEXT_IMAGE
     "Jumps to next image if exists.",
     "Saute \xE0 l'image suivante si elle existe.",
@@ -61,5 +62,5 @@ const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
     "Absolu",
     // MSG_ABOUT
     "* * *   %s V%d.%2d   * * *\n\nShows the alpha channel of the current image as a grey picture,\nwith a low and a high clip and an inverted view,\nand saves or writes the grey views of a range of images.\n",
-    "* * *   %s V%d.%2d   * * *\n\nMontre le canal alpha de l'image courante en niveaux de gris,\navec une coupure basse et une coupure haute et une vue invers\xE9" "e,\net sauve ou inscrit les vues grises d'une suite d'images.\n",
+    ("* * *   %s V%d.%2d   * * *\n\nMontre le canal alpha de l'image courante en niveaux de gris,\navec une coupure basse et une coupure haute et une vue invers\xE9" "e,\net sauve ou inscrit les vues grises d'une suite d'images.\n"),
 };

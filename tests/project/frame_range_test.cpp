@@ -65,6 +65,15 @@ TEST(FrameRange, AnswersLandInTheRecord) {
   EXPECT_EQ(rig.record().selectionend, 8);
 }
 
+TEST(FrameRange, AnswersBeyondTheBoundsAreBroughtBack) {
+  PluginRig rig(small_project({10}));
+  rig.open_panel();
+  rig.host.answers().numbers = {-2147483647 - 1, 2147483647};
+  ask_frame_range(rig.host.record());
+  EXPECT_EQ(rig.record().selectionstart, 0);
+  EXPECT_EQ(rig.record().selectionend, 9);
+}
+
 TEST(FrameRange, DescriptionScanning) {
   struct Case {
     const char* text;
