@@ -29,7 +29,13 @@ int main(int argc, char** argv) {
     int first, count, width, height;
   };
   const LayerSpec layers[] = {{"fg", 1, 4, 160, 100}, {"mid", 1, 6, 160, 100}, {"bg", 0, 3, 160, 100}};
+  std::error_code ec;
+  fs::create_directories(dir, ec);
   std::ofstream order(dir / "layers");
+  if (!order) {
+    std::fprintf(stderr, "make_sample_project: cannot write %s\n", (dir / "layers").string().c_str());
+    return 1;
+  }
   order << "# the stack, top layer first\n";
   int variant = 0;
   for (const LayerSpec& l : layers) {
