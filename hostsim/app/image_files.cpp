@@ -13,21 +13,24 @@ using OIIO::TypeDesc;
 }  // namespace
 
 std::optional<Image> read_image_file(const std::string& path, const int8_t channel_position[4], std::string& error) {
-  auto in = OIIO::ImageInput::open(path);
+  // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
+  ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = OIIO::ImageInput::open(path, &config);
   if (!in) {
     error = "cannot read image " + path + ": " + OIIO::geterror();
     return std::nullopt;
   }
-  const ImageSpec& spec = in->spec();
-  const int channels = spec.nchannels;
-  std::vector<uint8_t> data(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+  const ImageSpec& header = in->spec();
+  const int channels = header.nchannels;
+  std::vector<uint8_t> data(static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
                             static_cast<size_t>(channels));
   if (!in->read_image(0, 0, 0, channels, TypeDesc::UINT8, data.data())) {
     error = "cannot read image " + path + ": " + in->geterror();
     return std::nullopt;
   }
-  Image image = make_image(spec.width, spec.height);
-  const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 4 || channels == 2 ? channels - 1 : -1);
+  Image image = make_image(header.width, header.height);
+  const int alpha = header.alpha_channel >= 0 ? header.alpha_channel : (channels == 4 || channels == 2 ? channels - 1 : -1);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const uint8_t* p = &data[i * static_cast<size_t>(channels)];
     const uint8_t r = p[0];
@@ -48,8 +51,12 @@ bool write_bytes(const std::string& path, int width, int height, int channels, c
     error = "cannot write image " + path + ": " + OIIO::geterror();
     return false;
   }
-  ImageSpec spec(width, height, channels, TypeDesc::UINT8);
-  if (!out->open(path, spec) || !out->write_image(TypeDesc::UINT8, data) || !out->close()) {
+  ImageSpec header(width, height, channels, TypeDesc::UINT8);
+  if (channels == 4) {
+    header.alpha_channel = 3;
+    header.attribute("oiio:UnassociatedAlpha", 1);
+  }
+  if (!out->open(path, header) || !out->write_image(TypeDesc::UINT8, data) || !out->close()) {
     error = "cannot write image " + path + ": " + out->geterror();
     return false;
   }
