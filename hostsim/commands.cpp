@@ -102,8 +102,14 @@ std::string SimHost::run_command(const std::string& command) {
   }
   if (name == "tv_saveimage") {
     if (rest.empty()) violate("TV_SaveImage without a file name");
-    saved_.push_back(SavedImage{rest, destination_});
-    if (on_save) on_save(saved_.back());
+    // With a writer the pixels go to it and only the name is kept, so that a
+    // long range does not pile up in memory.
+    if (on_save) {
+      on_save(SavedImage{rest, destination_});
+      saved_.push_back(SavedImage{rest, Image{}});
+    } else {
+      saved_.push_back(SavedImage{rest, destination_});
+    }
     return "";
   }
   if (name == "tv_reqfile") {

@@ -102,7 +102,8 @@ class SimHost {
   // taken in as its content.
   const Project& committed_project();
 
-  // Called with each saved image, after it is recorded; may write a file.
+  // Called with each saved image, e.g. to write a file; saved() then keeps
+  // the names without the pixels.
   std::function<void(const SavedImage&)> on_save;
 
   // Restores the project to the last "TV_UPDATEUNDO" snapshot; false without one.
