@@ -15,7 +15,9 @@ struct PutBlockRun {
   bool unit_blocks = true;   // every block 1 x 1 with words 5 and 6 zero
   bool row_order = true;     // each block right after the one before, rows top to bottom
   int32_t last_x = 0, last_y = 0;
-  uint64_t checksum = 0xcbf29ce484222325ull;  // over the pixel words put, in order
+  // checksum_words over the destination pixels inside the box, row by row,
+  // as the run left them: for a run in row order, the pixels put.
+  uint64_t checksum = 0xcbf29ce484222325ull;
 };
 
 struct Call {

@@ -34,4 +34,16 @@ uint64_t checksum(const uint32_t* pixels, size_t count, uint64_t seed) {
   return h;
 }
 
+uint64_t checksum_words(const uint32_t* pixels, size_t count, uint64_t seed) {
+  constexpr uint64_t prime = 0x100000001b3ull;
+  uint64_t lane[4] = {seed, seed ^ 1, seed ^ 2, seed ^ 3};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    for (size_t k = 0; k < 4; ++k) lane[k] = (lane[k] ^ pixels[i + k]) * prime;
+  for (; i < count; ++i) lane[0] = (lane[0] ^ pixels[i]) * prime;
+  uint64_t h = seed;
+  for (uint64_t l : lane) h = (h ^ l) * prime;
+  return h;
+}
+
 }  // namespace hostsim

@@ -29,4 +29,8 @@ uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint
 // FNV-1a over the bytes of a run of pixels.
 uint64_t checksum(const uint32_t* pixels, size_t count, uint64_t seed = 0xcbf29ce484222325ull);
 
+// A faster mix for whole images: four FNV-style lanes over the 32-bit words,
+// folded together at the end.
+uint64_t checksum_words(const uint32_t* pixels, size_t count, uint64_t seed = 0xcbf29ce484222325ull);
+
 }  // namespace hostsim

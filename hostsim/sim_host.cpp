@@ -57,8 +57,25 @@ void SimHost::violate(std::string what) {
   violations_.push_back(Violation{std::move(what), calls_.size()});
 }
 
-Call& SimHost::record_call(std::string op) {
+// A run's box and checksum are settled when it ends, so that the per-pixel
+// path keeps no chain of its own.
+void SimHost::close_put_run() const {
+  if (!in_put_run_) return;
   in_put_run_ = false;
+  PutBlockRun& r = *run_;
+  r.max_x = std::max(r.max_x, r.last_x);
+  const int32_t width = destination_.width;
+  const int32_t x0 = std::max(r.min_x, 0), x1 = std::min(r.max_x, width - 1);
+  const int32_t y0 = std::max(r.min_y, 0), y1 = std::min(r.max_y, destination_.height - 1);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int32_t y = y0; y <= y1 && x0 <= x1; ++y)
+    h = checksum_words(&destination_.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)],
+                 static_cast<size_t>(x1 - x0 + 1), h);
+  r.checksum = h;
+}
+
+Call& SimHost::record_call(std::string op) {
+  close_put_run();
   calls_.push_back(Call{});
   calls_.back().op = std::move(op);
   return calls_.back();
@@ -172,10 +189,8 @@ int32_t SimHost::handle_put_block(HostWord* block) {
         x == r.last_x + 1 && x < width) {
       const uint32_t p = *pixels;
       destination_.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = p;
-      r.checksum = (r.checksum ^ p) * 0x100000001b3ull;
       r.last_x = x;
       ++r.count;
-      if (x > r.max_x) r.max_x = x;
       return 0;
     }
   }
@@ -201,6 +216,7 @@ int32_t SimHost::put_block_slow(HostWord* block) {
   const bool next_in_row = (y == r.last_y && x == r.last_x + 1 && x < width) ||
                            (y == r.last_y + 1 && x == 0 && r.last_x == width - 1);
   r.row_order = r.row_order && next_in_row;
+  r.max_x = std::max(r.max_x, r.last_x);  // the short path leaves the row's end to here
   r.unit_blocks = r.unit_blocks && w == 1 && h == 1 && block[5] == 0 && block[6] == 0;
   r.last_x = x;
   r.last_y = y;
@@ -220,10 +236,7 @@ int32_t SimHost::put_block_slow(HostWord* block) {
   }
   uint32_t* row = destination_.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) + x;
   for (int32_t j = 0; j < h; ++j, row += width, pixels += w) {
-    for (int32_t i = 0; i < w; ++i) {
-      row[i] = pixels[i];
-      r.checksum = (r.checksum ^ pixels[i]) * 0x100000001b3ull;
-    }
+    for (int32_t i = 0; i < w; ++i) row[i] = pixels[i];
   }
   return 0;
 }
@@ -299,7 +312,6 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       if (answer.size() >= kMaxAnswerBytes) answer.resize(kMaxAnswerBytes - 1);
       if (buffer != nullptr) std::memcpy(buffer, answer.c_str(), answer.size() + 1);
       calls_[index].answer = buffer != nullptr ? answer : std::string();
-      in_put_run_ = false;
       return 0;
     }
     case kOpOpenRequester: {

@@ -82,8 +82,14 @@ class SimHost {
   SimHost& operator=(const SimHost&) = delete;
 
   HostRecord& record() { return *record_; }
-  const std::vector<Call>& calls() const { return calls_; }
-  void clear_calls() { calls_.clear(); }
+  const std::vector<Call>& calls() const {
+    close_put_run();
+    return calls_;
+  }
+  void clear_calls() {
+    in_put_run_ = false;
+    calls_.clear();
+  }
   const std::vector<Violation>& violations() const { return violations_; }
   Lifecycle lifecycle() const { return lifecycle_; }
   Panel& panel() { return panel_; }
@@ -130,6 +136,7 @@ class SimHost {
   [[gnu::noinline]] int32_t put_block_slow(HostWord* block);
   std::string run_command(const std::string& command);
   void violate(std::string what);
+  void close_put_run() const;
   Call& record_call(std::string op);
   bool check_requester(HostWord handle);
 
@@ -155,8 +162,8 @@ class SimHost {
   std::vector<SavedImage> saved_;
   std::vector<Call> calls_;
   std::vector<Violation> violations_;
-  bool in_put_run_ = false;  // the last call recorded is a put-block run still growing
-  PutBlockRun* run_ = nullptr;  // that run, while in_put_run_
+  mutable bool in_put_run_ = false;  // the last call recorded is a put-block run still growing
+  PutBlockRun* run_ = nullptr;       // that run, while in_put_run_
 };
 
 // Answers never exceed this, NUL included.
