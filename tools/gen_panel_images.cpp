@@ -109,16 +109,18 @@ void ball(Canvas& c, bool exclamation) {
       const double light = std::clamp(1.0 - std::hypot(x - (cx - 5), y - (cy - 5)) / 20.0, 0.0, 1.0);
       Rgb blue{51 * (0.6 + 0.4 * light), 54 * (0.6 + 0.4 * light), 239 * (0.7 + 0.3 * light)};
       c.blend(x, y, blue, std::clamp(r + 0.5 - d, 0.0, 1.0));
-      const double hl = std::hypot(x - (cx - 5), y - (cy - 5));
-      if (hl < 3.5) c.blend(x, y, Rgb{255, 255, 255}, std::clamp(3.5 - hl, 0.0, 1.0));
+      const double hl = std::hypot(x - (cx - 6.5), y - (cy - 6.5));
+      if (hl < 2.5) c.blend(x, y, Rgb{255, 255, 255}, std::clamp(2.5 - hl, 0.0, 1.0));
     }
   if (!exclamation) return;
+  // A wedge from four pixels wide at the top to two, then the dot.
   const Rgb yellow{255, 235, 31};
   for (int y = 78; y <= 90; ++y)
     for (int x = 30; x <= 33; ++x) {
-      const bool bar = y <= 86 && x >= 31 && x <= 32 + (y < 84 ? 1 : 0) - (y > 84 ? 1 : 0) + 0;
+      const bool wide = y <= 81;
+      const bool bar = y <= 86 && (wide || (x >= 31 && x <= 32));
       const bool dot = y >= 89 && x >= 31 && x <= 32;
-      if (bar || dot || (y <= 80 && (x == 30 || x == 33))) c.set(x, y, yellow);
+      if (bar || dot) c.set(x, y, yellow);
     }
 }
 

@@ -144,6 +144,31 @@ TEST(SettingsFile, DamagedFilesAreSetAsideWhatCanBeReadIsKept) {
   }
 }
 
+// Cut at every byte, a file loses at most the line it was cut in.
+TEST(SettingsFile, TruncatedAtAnyByte) {
+  const std::string whole = "[mattelens]\npath = c:\\renders\nstart = 12\n[multilanguage]\nprefered = english\n";
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    const std::string text = whole.substr(0, cut);
+    const hostsim::SettingsText parsed = hostsim::parse_settings_text(text);
+    if (cut >= whole.find("start")) {
+      EXPECT_EQ(parsed.store.at("mattelens").at("path"), "c:\\renders") << cut;
+    }
+    if (cut >= whole.find("[multi")) {
+      EXPECT_EQ(parsed.store.at("mattelens").at("start"), "12") << cut;
+    }
+  }
+}
+
+TEST(SettingsFile, VeryLongLinesAndGarbage) {
+  const std::string value(1 << 20, 'v');
+  const hostsim::SettingsText parsed = hostsim::parse_settings_text("[mattelens]\nname = " + value + "\n");
+  EXPECT_FALSE(parsed.damaged);
+  EXPECT_EQ(parsed.store.at("mattelens").at("name"), value);
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+  EXPECT_TRUE(hostsim::parse_settings_text(garbage).damaged);
+}
+
 TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;

@@ -177,3 +177,26 @@ TEST(Save, LongTextsReachTheirCommandsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte but NUL travels unchanged from an answer into the saved file's
+// name, except the three that would change the command: line breaks and "|".
+TEST(Save, EveryOtherByteTravelsUnchanged) {
+  std::string folder = "c:\\", name;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n' || b == '\r' || b == '|' || b == '\\' || b == '.') continue;
+    (b % 2 ? folder : name) += static_cast<char>(b);
+  }
+  PluginRig rig(small_project({2}));
+  rig.open_panel();
+  rig.host.answers().files = {folder + "\\" + name + ".tga"};
+  rig.host.answers().numbers = {0, 0};
+  rig.host.answers().choices = {1};
+  rig.host.msg(EVT_BUTTON_CLICKED, {CTL_SAVE});
+  ASSERT_EQ(rig.host.saved().size(), 1u);
+  EXPECT_EQ(rig.host.saved()[0].file_name, folder + "\\" + name + "00000");
+  EXPECT_EQ(rig.record().path, folder);
+}
+
+}  // namespace

@@ -126,3 +126,20 @@ TEST(Settings, RoundTripKeepsEveryFieldButTheMidpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, EveryByteTravelsUnchanged) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  PluginRig rig;
+  rig.host.settings()["mattelens"] = {{"path", all}, {"name", all}};
+  rig.host.open();
+  rig.host.parameters(0);
+  EXPECT_EQ(std::string(rig.record().path), all);
+  save_settings(rig.host.record());
+  EXPECT_EQ(rig.host.settings()["mattelens"]["path"], all);
+  EXPECT_EQ(rig.host.settings()["mattelens"]["name"], all);
+}
+
+}  // namespace
