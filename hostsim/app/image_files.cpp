@@ -1,5 +1,6 @@
 #include "hostsim/app/image_files.h"
 
+#include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 
 #include <cstring>
@@ -16,21 +17,22 @@ std::optional<Image> read_image_file(const std::string& path, const int8_t chann
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(path, &config);
-  if (!in) {
-    error = "cannot read image " + path + ": " + OIIO::geterror();
+  OIIO::ImageBuf picture(path, 0, 0, nullptr, &config);
+  if (!picture.read(0, 0, true, TypeDesc::UINT8)) {
+    error = "cannot read image " + path + ": " + picture.geterror();
     return std::nullopt;
   }
-  const ImageSpec& header = in->spec();
-  const int channels = header.nchannels;
-  std::vector<uint8_t> data(static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
+  const OIIO::ROI area = picture.roi();
+  const int channels = picture.nchannels();
+  std::vector<uint8_t> data(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) *
                             static_cast<size_t>(channels));
-  if (!in->read_image(0, 0, 0, channels, TypeDesc::UINT8, data.data())) {
-    error = "cannot read image " + path + ": " + in->geterror();
+  if (!picture.get_pixels(area, TypeDesc::UINT8, data.data())) {
+    error = "cannot read image " + path + ": " + picture.geterror();
     return std::nullopt;
   }
-  Image image = make_image(header.width, header.height);
-  const int alpha = header.alpha_channel >= 0 ? header.alpha_channel : (channels == 4 || channels == 2 ? channels - 1 : -1);
+  Image image = make_image(area.width(), area.height());
+  // Grey with alpha, or colour with alpha: alpha is the last channel.
+  const int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const uint8_t* p = &data[i * static_cast<size_t>(channels)];
     const uint8_t r = p[0];
