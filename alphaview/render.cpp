@@ -27,7 +27,8 @@ unsigned alpha_of(uint32_t pixel) {
 }
 
 // dst[i] = table[alpha(src[i]) ^ flip], four pixels a step so that the loads
-// of the next pixels overlap the lookups of the last.
+// of the next pixels overlap the lookups of the last. All four are read
+// before any is written, so a host that gives one image as both still works.
 void write_pixels(uint32_t* dst, const uint32_t* src, std::size_t n, const uint32_t* table, unsigned flip) {
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
