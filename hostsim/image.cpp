@@ -24,6 +24,13 @@ uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint
   return p;
 }
 
+std::array<uint8_t, 4> rgba_of(uint32_t pixel, const int8_t channel_position[4]) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &pixel, 4);
+  return {bytes[channel_position[0] & 3], bytes[channel_position[1] & 3], bytes[channel_position[2] & 3],
+          bytes[channel_position[3] & 3]};
+}
+
 uint64_t checksum(const uint32_t* pixels, size_t count, uint64_t seed) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
   uint64_t h = seed;

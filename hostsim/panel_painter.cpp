@@ -61,10 +61,9 @@ Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t 
       case PanelDrawing::kImage:
         for (int32_t y = 0; y < d.height; ++y)
           for (int32_t x = 0; x < d.width; ++x) {
-            const uint32_t px = d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)];
-            uint8_t b[4];
-            std::memcpy(b, &px, 4);
-            p.cell(d.x + x, d.y + y, b[channel_position[0] & 3], b[channel_position[1] & 3], b[channel_position[2] & 3]);
+            const auto c = rgba_of(
+                d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)], channel_position);
+            p.cell(d.x + x, d.y + y, c[0], c[1], c[2]);
           }
         break;
       case PanelDrawing::kPrint: {

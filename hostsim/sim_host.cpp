@@ -262,7 +262,6 @@ bool SimHost::check_requester(HostWord handle) {
 }
 
 int32_t SimHost::handle(int32_t opcode, HostWord* block) {
-  if (opcode == kOpPutBlock) return handle_put_block(block);
   if (opcode == kOpRequester) return handle_requester(block);
   switch (opcode) {
     case kOpMessage: {
@@ -307,7 +306,9 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       const std::string command = copy_text(block[0]);
       char* buffer = reinterpret_cast<char*>(block[1]);
       const size_t index = calls_.size();
-      record_call("host_command").texts = {command};
+      Call& c = record_call("host_command");
+      c.texts = {command};
+      c.args = {buffer != nullptr ? 1 : 0};  // whether an answer was asked for
       std::string answer = run_command(command);
       if (answer.size() >= kMaxAnswerBytes) answer.resize(kMaxAnswerBytes - 1);
       if (buffer != nullptr) std::memcpy(buffer, answer.c_str(), answer.size() + 1);

@@ -85,11 +85,11 @@ std::optional<Image> read_tga(const std::string& path, const int8_t channel_posi
 bool write_tga_rgba(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error) {
   std::vector<uint8_t> bgra(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&image.pixels[i]);
-    bgra[i * 4 + 0] = bytes[channel_position[2] & 3];
-    bgra[i * 4 + 1] = bytes[channel_position[1] & 3];
-    bgra[i * 4 + 2] = bytes[channel_position[0] & 3];
-    bgra[i * 4 + 3] = bytes[channel_position[3] & 3];
+    const auto rgba = rgba_of(image.pixels[i], channel_position);
+    bgra[i * 4 + 0] = rgba[2];
+    bgra[i * 4 + 1] = rgba[1];
+    bgra[i * 4 + 2] = rgba[0];
+    bgra[i * 4 + 3] = rgba[3];
   }
   return write_file(path, image.width, image.height, 4, bgra, error);
 }

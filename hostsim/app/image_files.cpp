@@ -3,6 +3,7 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,8 +71,8 @@ bool write_bytes(const std::string& path, int width, int height, int channels, c
 bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error) {
   std::vector<uint8_t> data(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&image.pixels[i]);
-    for (int k = 0; k < 4; ++k) data[i * 4 + static_cast<size_t>(k)] = bytes[channel_position[k] & 3];
+    const auto rgba = rgba_of(image.pixels[i], channel_position);
+    std::copy(rgba.begin(), rgba.end(), data.begin() + static_cast<std::ptrdiff_t>(i * 4));
   }
   return write_bytes(path, image.width, image.height, 4, data.data(), error);
 }

@@ -49,8 +49,9 @@ TEST(Navigation, CommandSequences) {
     }
     // "TV_Layerimage" asks for no answer; every other command gets the buffer.
     for (const hostsim::Call& call : rig.host.calls())
-      if (call.op == "host_command" && call.texts[0].rfind("TV_Layerimage", 0) == 0) {
-        EXPECT_EQ(call.answer, "");
+      if (call.op == "host_command") {
+        const int64_t asked = call.texts[0].rfind("TV_Layerimage", 0) == 0 ? 0 : 1;
+        EXPECT_EQ(call.args, std::vector<int64_t>{asked}) << c.name << ": " << call.texts[0];
       }
   }
 }

@@ -40,6 +40,12 @@ TEST(Save, WorkedExampleInBothNumberings) {
               (Commands{"tv_layerimage 10", "tv_layerimage 11", "tv_layerimage 12", "tv_layerimage 5"}));
     EXPECT_STREQ(rig.record().path, "c:\\anim");
     EXPECT_STREQ(rig.record().name, "frame");
+    // "tv_layerimage" asks for no answer; the saves and the requests get the buffer.
+    for (const hostsim::Call& call : rig.host.calls())
+      if (call.op == "host_command") {
+        const int64_t asked = call.texts[0].rfind("tv_layerimage", 0) == 0 ? 0 : 1;
+        EXPECT_EQ(call.args, std::vector<int64_t>{asked}) << call.texts[0];
+      }
     const auto choice = hostsim::texts_of(rig.host.calls(), "host_ask_choice");
     EXPECT_EQ(choice, (Commands{"Select the numering mode you want for stills.", "Absolute", "Relative"}));
     // The next request proposes the folder and the cut name.
