@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "alphaview/controls.h"
 #include "alphaview/gauge.h"
 #include "alphaview/panel_images.h"
 #include "host/host_ops.h"
-#include "plugin/instance_record.h"
+#include "host/panel_interface.h"
 #include "settings/language.h"
 
 namespace {
@@ -57,27 +56,25 @@ void needle(HostRecord& host, RequesterHandle requester, int32_t value, double x
 
 }  // namespace
 
-void build_panel(HostRecord& host, RequesterHandle requester) {
-  const InstanceRecord& r = *instance_of(host);
+void build_panel(HostRecord& host, RequesterHandle requester, const InstanceRecord& r) {
   for (const ControlSpec& c : kControls)
     req_add_control(host, requester, c.x, c.y, c.width, c.height, c.id, c.kind, 0);
   if (const PanelPictures* pictures = panel_pictures_for(host))
-    put_picture(host, requester, pictures->panel_body_image, 0, 32);
+    put_picture(host, requester, pictures->panel_body_image, 0, kPanelBodyY);
   for (const ControlSpec& c : kControls) req_set_help(host, requester, c.id, message_text(c.help, r.language));
   host_command(host, "TV_UPDATEUNDO", nullptr);
-  draw_panel(host, requester);
+  draw_panel(host, requester, r);
 }
 
-void draw_panel(HostRecord& host, RequesterHandle requester) {
-  const InstanceRecord& r = *instance_of(host);
+void draw_panel(HostRecord& host, RequesterHandle requester, const InstanceRecord& r) {
   const PanelPictures* pictures = panel_pictures_for(host);
   if (pictures) put_picture(host, requester, pictures->panel_top_image, 0, 0);
   print_number(host, requester, 0, r.start);
   print_number(host, requester, 22, r.window);
   print_number(host, requester, 45, r.end);
   if (pictures) {
-    put_picture(host, requester, pictures->panel_body_image, 0, 32);
-    if (r.invert == 255) put_picture(host, requester, pictures->panel_invert_image, 0, 55);
+    put_picture(host, requester, pictures->panel_body_image, 0, kPanelBodyY);
+    if (is_inverted(r)) put_picture(host, requester, pictures->panel_invert_image, 0, kPanelInvertY);
   }
   needle(host, requester, r.start, 9.0);
   needle(host, requester, r.window, 32.0);

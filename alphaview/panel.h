@@ -3,10 +3,11 @@
 #pragma once
 
 #include "host/host_record.h"
+#include "host/instance_record.h"
 
 // Run once when the host reports the panel open: controls, the body picture,
-// help texts, an undo point, then a full repaint.
-void build_panel(HostRecord& host, RequesterHandle requester);
+// help texts in the record's language, an undo point, then a full repaint.
+void build_panel(HostRecord& host, RequesterHandle requester, const InstanceRecord& record);
 
 // Repaints the whole panel from the record's clips and inversion.
-void draw_panel(HostRecord& host, RequesterHandle requester);
+void draw_panel(HostRecord& host, RequesterHandle requester, const InstanceRecord& record);

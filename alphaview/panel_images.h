@@ -11,6 +11,11 @@ constexpr int32_t kPanelTopWidth = 66, kPanelTopHeight = 15;
 constexpr int32_t kPanelBodyWidth = 66, kPanelBodyHeight = 99;
 constexpr int32_t kPanelInvertWidth = 66, kPanelInvertHeight = 42;
 
+// Where they go on the panel: the top at (0, 0), the body below the
+// minisliders, the inverted band over the body's middle.
+constexpr int32_t kPanelBodyY = 32;
+constexpr int32_t kPanelInvertY = 55;
+
 // The stored colour words, row after row.
 extern const uint32_t panel_top_pixels[kPanelTopWidth * kPanelTopHeight];
 extern const uint32_t panel_body_pixels[kPanelBodyWidth * kPanelBodyHeight];

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/host_ops.h"
-#include "plugin/instance_record.h"
 
 namespace {
 
@@ -67,12 +66,11 @@ void restore_destination(HostRecord& host) {
   std::memcpy(host.destination->pixels, host.source->pixels, n * 4);
 }
 
-int32_t render_alpha(HostRecord& host, int32_t mode) {
-  const InstanceRecord& record = *instance_of(host);
+int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted, int32_t mode) {
   const std::size_t n = pixel_count(host);
-  build_alpha_table(g_alpha_table, record.start, record.end);
+  build_alpha_table(g_alpha_table, start, end);
   // Inversion reads entry 255 - a, which is a ^ 255.
-  const unsigned flip = record.invert == 255 ? 255u : 0u;
+  const unsigned flip = inverted ? 255u : 0u;
   const uint32_t* table = g_alpha_table.entry.data();
 
   if (mode != kRenderPreview) {
@@ -93,5 +91,5 @@ int32_t render_alpha(HostRecord& host, int32_t mode) {
       }
     }
   }
-  return host_update_rect(host, 0, 0, host.image_width - 1, host.image_height - 1);
+  return update_whole_image(host);
 }

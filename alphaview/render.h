@@ -29,7 +29,7 @@ void build_alpha_table(AlphaTable& table, int32_t start, int32_t end);
 // Copies the source pixels over the destination.
 void restore_destination(HostRecord& host);
 
-// Renders the view of the record's InstanceRecord clips and inversion; any mode
+// Renders the view with the clips start and end, inverted or not; any mode
 // other than kRenderPreview writes. Ends with one host_update_rect over the
 // whole image and returns its result.
-int32_t render_alpha(HostRecord& host, int32_t mode);
+int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted, int32_t mode);

@@ -4,26 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "alphaview/render.h"
 #include "bench/ratio_reporter.h"
 #include "hostsim/sample_image.h"
-#include "hostsim/sim_host.h"
-#include "plugin/instance_record.h"
+#include "support/render_rig.h"
 
 namespace {
-
-struct Rig {
-  Rig(int32_t w, int32_t h) : host(hostsim::single_image_project(hostsim::sample_matte(w, h, options.channel_position))) {
-    record = create_instance();
-    record->start = 20;
-    record->end = 230;
-    host.record().user_data = record;
-  }
-  ~Rig() { destroy_instance(record); }
-  hostsim::HostOptions options;
-  hostsim::SimHost host;
-  InstanceRecord* record;
-};
 
 void bench_memcpy(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0) * state.range(1) * 4);
@@ -37,10 +22,15 @@ void bench_memcpy(benchmark::State& state) {
 }
 
 void bench_render(benchmark::State& state, int32_t mode) {
-  Rig rig(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  const hostsim::HostOptions options;
+  RenderRig rig(hostsim::sample_matte(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                      options.channel_position),
+                options);
+  rig.record.start = 20;
+  rig.record.end = 230;
   for (auto _ : state) {
     rig.host.clear_calls();
-    render_alpha(rig.host.record(), mode);
+    rig.render(mode);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * state.range(1) * 4);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "hostsim/session.h"
-#include "plugin/entry_points.h"
-#include "plugin/instance_record.h"
+#include "host/entry_points.h"
+#include "host/instance_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

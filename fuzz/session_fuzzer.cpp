@@ -8,8 +8,8 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "hostsim/sim_host.h"
-#include "plugin/entry_points.h"
-#include "plugin/instance_record.h"
+#include "host/entry_points.h"
+#include "host/instance_record.h"
 #include "project/frame_range.h"
 
 namespace {
@@ -29,16 +29,6 @@ const char* const kLookAlikes[] = {"NONE", "none", "NONE ", " NONE", "NONEX", ""
                                    "L 0 1 Color Normal 0 3", "L 0 1 Color Normal 5", "L 0 1 Co lor Normal 0 3"};
 const uint32_t kEvents[] = {100, 101, 102, 103, 104, 201, 212, 0, 300};
 const int8_t kOrders[6][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}, {0, 2, 1, 3}, {2, 0, 1, 3}};
-
-// The violations that mean the plug-in, not the fuzzer's choice of events, broke the interface.
-bool plugin_fault(const std::string& what) {
-  for (const char* kind : {"command of more than one line", "unknown command", "command with a malformed number",
-                           "host_put_block", "unknown opcode", "unknown panel sub-operation", "host_ask_number without",
-                           "host_read_setting without", "file request without exactly three fields",
-                           "req_put_image with no pixels", "host_call with a record"})
-    if (what.rfind(kind, 0) == 0) return true;
-  return false;
-}
 
 std::string some_text(FuzzBytes& in, size_t longest) {
   const uint8_t pick = in.byte();
@@ -119,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         with_data && (id == 1 || id == 2) && was_in_order)
       broken("the midpoint is not the clips' midpoint");
     for (; checked < host.violations().size(); ++checked)
-      if (plugin_fault(host.violations()[checked].what)) broken(host.violations()[checked].what);
+      if (hostsim::plugin_at_fault(host.violations()[checked].kind)) broken(host.violations()[checked].what);
     if (host.calls().size() > 20000) host.clear_calls();
   }
   destroy_instance(instance_of(host.record()));

@@ -34,6 +34,10 @@ int32_t host_update_rect(HostRecord& host, int32_t x0, int32_t y0, int32_t x1, i
   return host_call(host, kOpUpdateRect, block);
 }
 
+int32_t update_whole_image(HostRecord& host) {
+  return host_update_rect(host, 0, 0, host.image_width - 1, host.image_height - 1);
+}
+
 int32_t host_command(HostRecord& host, const char* command, char* answer) {
   HostWord block[kWordsCommand] = {word(command), word(answer)};
   return host_call(host, kOpCommand, block);

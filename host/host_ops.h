@@ -25,6 +25,10 @@ int32_t host_ask_number(HostRecord& host, const char* prompt, int32_t* value, in
 // The destination rectangle from (x0, y0) to (x1, y1), corners included, changed.
 int32_t host_update_rect(HostRecord& host, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
+// The whole destination image changed: host_update_rect from (0, 0) to its
+// far corner.
+int32_t update_whole_image(HostRecord& host);
+
 // Runs one command line; the answer, when answer is not null, comes back there
 // as NUL-terminated text that fits in 8000 bytes.
 int32_t host_command(HostRecord& host, const char* command, char* answer);

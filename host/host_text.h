@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
-// Room for any answer of the host's (at most 8000 bytes with the NUL), so
-// that an answer is read only within its buffer.
+// The host's command answers never exceed this, NUL included.
+constexpr std::size_t kMaxAnswerBytes = 8000;
+
+// Room for any answer of the host's, so that an answer is read only within
+// its buffer.
 constexpr std::size_t kAnswerBufferSize = 8192;
+static_assert(kAnswerBufferSize >= kMaxAnswerBytes);
 
 // A decimal number read the way atoi reads it: white space skipped, an
 // optional sign, digits up to the first other character; no number gives 0.

@@ -1,11 +1,11 @@
 // The host's command language, as far as hostsim speaks it. Command names are
 // taken without regard to letter case; answers are decimal text.
+#include "hostsim/commands.h"
+
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <optional>
 
-#include "hostsim/sim_host.h"
+#include "hostsim/numbers.h"
 
 namespace hostsim {
 
@@ -17,56 +17,44 @@ std::string lower(std::string text) {
   return text;
 }
 
-// A whole decimal integer, white space around it allowed.
-std::optional<int32_t> whole_number(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  int32_t value = 0;
-  const char* first = text.data() + b;
-  const char* last = text.data() + e;
-  if (first != last && *first == '+') ++first;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last || first == last) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
-std::string SimHost::run_command(const std::string& command) {
+std::string run_command(const std::string& command, ProjectStage& stage, ScriptedAnswers& answers, CallRecorder& log) {
+  auto violate = [&](const std::string& what) { log.violate(ViolationKind::kCommand, what); };
+  const Project& project = stage.project();
   if (command.find_first_of("\r\n") != std::string::npos) violate("command of more than one line: " + command);
   const size_t space = command.find(' ');
   const std::string name = lower(command.substr(0, space));
   const std::string rest = space == std::string::npos ? std::string() : command.substr(space + 1);
   auto number_argument = [&]() -> std::optional<int32_t> {
-    auto n = whole_number(rest);
+    auto n = parse_int32(rest);
     if (!n) violate("command with a malformed number: " + command);
     return n;
   };
   auto layer_index = [&](int32_t id) -> std::optional<size_t> {
-    for (size_t i = 0; i < project_.layers.size(); ++i)
-      if (project_.layers[i].id == id) return i;
+    for (size_t i = 0; i < project.layers.size(); ++i)
+      if (project.layers[i].id == id) return i;
     return std::nullopt;
   };
-  if (auto scripted = answers_.commands.find(name); scripted != answers_.commands.end() && !scripted->second.empty()) {
+  if (auto scripted = answers.commands.find(name); scripted != answers.commands.end() && !scripted->second.empty()) {
     std::string answer = scripted->second.front();
     scripted->second.pop_front();
     return answer;
   }
-  const bool have_layer = !project_.layers.empty();
-  const Layer* current = have_layer ? &project_.layers[project_.current_layer] : nullptr;
+  const bool have_layer = !project.layers.empty();
+  const Layer* current = have_layer ? &project.layers[project.current_layer] : nullptr;
 
   if (name == "tv_updateundo") {
-    undo_snapshot_ = committed_project();
+    stage.set_undo_point();
     return "";
   }
-  if (name == "tv_layergetimage") return std::to_string(project_.current_image);
+  if (name == "tv_layergetimage") return std::to_string(project.current_image);
   if (name == "tv_layercurrentid") return current ? std::to_string(current->id) : "NONE";
   if (name == "tv_layerimage") {
     const auto n = number_argument();
     // An image the layer does not have, or the current one, changes nothing.
-    if (n && current && current->has_image(*n) && *n != project_.current_image)
-      make_current(project_.current_layer, *n);
+    if (n && current && current->has_image(*n) && *n != project.current_image)
+      stage.make_current(project.current_layer, *n);
     return "";
   }
   if (name == "tv_layergetpos") {
@@ -76,8 +64,8 @@ std::string SimHost::run_command(const std::string& command) {
   }
   if (name == "tv_layergetid") {
     const auto position = number_argument();
-    if (position && *position >= 0 && static_cast<size_t>(*position) < project_.layers.size())
-      return std::to_string(project_.layers[static_cast<size_t>(*position)].id);
+    if (position && *position >= 0 && static_cast<size_t>(*position) < project.layers.size())
+      return std::to_string(project.layers[static_cast<size_t>(*position)].id);
     return "NONE";
   }
   if (name == "tv_layerset") {
@@ -85,31 +73,24 @@ std::string SimHost::run_command(const std::string& command) {
     const auto index = id ? layer_index(*id) : std::nullopt;
     if (!index) return "ERROR no such layer";
     // The new layer shows the same image number when it has it, else its nearest image.
-    const Layer& layer = project_.layers[*index];
+    const Layer& layer = project.layers[*index];
     if (layer.images.empty()) return "ERROR empty layer";
-    const int32_t number = std::clamp(project_.current_image, layer.first_image, layer.last_image());
-    if (*index != project_.current_layer || number != project_.current_image) make_current(*index, number);
+    const int32_t number = std::clamp(project.current_image, layer.first_image, layer.last_image());
+    if (*index != project.current_layer || number != project.current_image) stage.make_current(*index, number);
     return "";
   }
   if (name == "tv_layerinfo") {
-    const auto id = whole_number(rest);
+    const auto id = parse_int32(rest);
     const auto index = id ? layer_index(*id) : std::nullopt;
     if (!index) return "ERROR no such layer";
-    const Layer& layer = project_.layers[*index];
+    const Layer& layer = project.layers[*index];
     // name, position, image count, kind, blending, first image, last image
     return layer.name + " " + std::to_string(*index) + " " + std::to_string(layer.images.size()) + " Color Normal " +
            std::to_string(layer.first_image) + " " + std::to_string(layer.last_image());
   }
   if (name == "tv_saveimage") {
     if (rest.empty()) violate("TV_SaveImage without a file name");
-    // With a writer the pixels go to it and only the name is kept, so that a
-    // long range does not pile up in memory.
-    if (on_save) {
-      on_save(SavedImage{rest, destination_});
-      saved_.push_back(SavedImage{rest, Image{}});
-    } else {
-      saved_.push_back(SavedImage{rest, destination_});
-    }
+    stage.save(rest);
     return "";
   }
   if (name == "tv_reqfile") {
@@ -123,9 +104,9 @@ std::string SimHost::run_command(const std::string& command) {
       from = bar + 1;
     }
     if (fields.size() != 4) violate("file request without exactly three fields: " + command);
-    if (answers_.files.empty()) return "Cancel";
-    std::string answer = answers_.files.front();
-    answers_.files.pop_front();
+    if (answers.files.empty()) return "Cancel";
+    std::string answer = answers.files.front();
+    answers.files.pop_front();
     return answer;
   }
   violate("unknown command: " + command);

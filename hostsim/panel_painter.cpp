@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/panel_interface.h"
+
 namespace hostsim {
 
 namespace {
@@ -53,7 +55,7 @@ Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t 
     for (int32_t x = 0; x < width; ++x) p.cell(x, y, 60, 60, 64);
   // The host's own minisliders, in the row between the pictures.
   for (const Control& c : panel.controls) {
-    if (c.kind != 0x80000) continue;
+    if (c.kind != CTLKIND_MINISLIDER) continue;
     for (int32_t x = c.x; x < std::min(width, c.x + 20); ++x) p.cell(x, c.y + c.height / 2, 200, 200, 210);
   }
   for (const PanelDrawing& d : panel.drawn) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hostsim/image.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/panel_model.h"
 
 namespace hostsim {
 

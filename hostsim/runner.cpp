@@ -83,14 +83,14 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
     const bool terminal = ML_ISATTY(2) != 0;
     size_t saved = 0;
     std::string save_error;
-    host.on_save = [&](const SavedImage& image) {
+    host.set_on_save([&](const SavedImage& image) {
       const std::string file = saved_file_path((fs::path(o.out) / "saved").string(), image.file_name, o.image_mode);
       fs::create_directories(fs::path(file).parent_path(), ec);
       std::string error;
       if (!images.write_grey(file, image.pixels, error) && save_error.empty()) save_error = error;
       ++saved;
       std::fprintf(stderr, terminal ? "\rhostsim: saved %zu: %s\033[K" : "hostsim: saved %zu: %s\n", saved, file.c_str());
-    };
+    });
     SessionHooks hooks;
     auto in_out = [&](const std::string& file) { return (fs::path(o.out) / file).string(); };
     hooks.write_panel = [&](const std::string& file, const Image& rgba) {

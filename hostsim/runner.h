@@ -3,14 +3,13 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "hostsim/image_formats.h"
+#include "hostsim/settings_store.h"
 
 namespace hostsim {
 
-using SettingsStore = std::map<std::string, std::map<std::string, std::string>>;
 
 struct RunConfig {
   std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";

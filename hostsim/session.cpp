@@ -1,31 +1,47 @@
 #include "hostsim/session.h"
 
 #include <cctype>
-#include <charconv>
 #include <map>
 #include <sstream>
 
+#include "host/panel_interface.h"
+#include "hostsim/numbers.h"
 #include "hostsim/panel_painter.h"
 
 namespace hostsim {
 
+const char kSessionSteps[] =
+    "Session steps, one a line, # for comments:\n"
+    "  open | parameters N | about | start | work | close | finish     the entry points\n"
+    "  event opened|closed|close-a|close-b|CODE                       panel events\n"
+    "  move X Y | click CONTROL | slide CONTROL STEP                   the user on the panel\n"
+    "      CONTROL: start end shift invert layer-up layer-down prev-image next-image save write, or an id\n"
+    "  answer choice first|second | answer number N|keep | answer file TEXT | answer cancel\n"
+    "                                   answers are queued for the questions to come\n"
+    "  prefer LANGUAGE                  the host's preferred language (\\xE7 for a byte)\n"
+    "  undo                             back to the last undo point\n"
+    "  snapshot panel FILE [SCALE]      the panel painted, SCALE times (default 4)\n"
+    "  snapshot view FILE               the current destination image";
+
 namespace {
 
 const std::map<std::string, int32_t> kControls = {
-    {"start", 1},      {"end", 2},        {"invert", 3},     {"layer-up", 4}, {"layer-down", 5},
-    {"prev-image", 6}, {"next-image", 7}, {"shift", 8},      {"save", 9},     {"write", 10},
+    {"start", CTL_START},           {"end", CTL_END},           {"invert", CTL_INVERT}, {"layer-up", CTL_LAYER_UP},
+    {"layer-down", CTL_LAYER_DOWN}, {"prev-image", CTL_PREV_IMAGE}, {"next-image", CTL_NEXT_IMAGE},
+    {"shift", CTL_SHIFT},           {"save", CTL_SAVE},         {"write", CTL_WRITE},
 };
 
 const std::map<std::string, int32_t> kEvents = {
-    {"opened", 100}, {"closed", 101}, {"close-a", 103}, {"close-b", 104},
+    {"opened", EVT_PANEL_OPENED},
+    {"closed", EVT_PANEL_CLOSED},
+    {"close-a", EVT_CLOSE_REQUEST_A},
+    {"close-b", EVT_CLOSE_REQUEST_B},
 };
 
 bool to_int(const std::string& word, int32_t& value) {
-  const char* first = word.data();
-  const char* last = first + word.size();
-  if (first != last && *first == '+') ++first;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last && first != last;
+  const auto n = parse_int32(word);
+  if (n) value = *n;
+  return n.has_value();
 }
 
 std::vector<std::string> words_of(const std::string& line) {
@@ -143,9 +159,9 @@ std::string run_session(SimHost& host, const std::vector<Step>& steps, const Ses
       case Step::kOpen: host.open(); break;
       case Step::kParameters: host.parameters(s.a); break;
       case Step::kEvent: note = "result " + std::to_string(host.msg(static_cast<uint32_t>(s.a))); break;
-      case Step::kMove: host.msg(102, {s.a, s.b}); break;
-      case Step::kClick: note = "result " + std::to_string(host.msg(201, {s.a})); break;
-      case Step::kSlide: host.msg(212, {s.a, s.b}); break;
+      case Step::kMove: host.msg(EVT_PANEL_MOVED, {s.a, s.b}); break;
+      case Step::kClick: note = "result " + std::to_string(host.msg(EVT_BUTTON_CLICKED, {s.a})); break;
+      case Step::kSlide: host.msg(EVT_MINISLIDER_MOVED, {s.a, s.b}); break;
       case Step::kAbout: host.about(); break;
       case Step::kStart: host.start(); break;
       case Step::kWork: host.work(); break;

@@ -1,23 +1,6 @@
 // A user's session with the plug-in: one step a line, run in order against a
-// SimHost, each step checked after it runs.
-//
-//   # comment
-//   open                        PI_Open
-//   parameters 0                PI_Parameters
-//   event opened|closed|close-a|close-b|CODE
-//   move X Y                    the user moves the panel
-//   click CONTROL               a button: invert layer-up layer-down prev-image
-//                               next-image save write, or a control id
-//   slide CONTROL STEP          a minislider: start end shift, or an id
-//   about | start | work | close | finish
-//   answer choice first|second  answers are queued for the questions to come
-//   answer number N|keep
-//   answer file TEXT            the rest of the line, as the user typed it
-//   answer cancel
-//   prefer LANGUAGE             the host's preferred language ("\xE7" for a byte)
-//   undo                        back to the last undo point
-//   snapshot panel FILE [SCALE] the panel painted, SCALE times (default 4)
-//   snapshot view FILE          the current destination image
+// SimHost, each step checked after it runs. kSessionSteps lists the steps;
+// `hostsim run --help` prints it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +21,9 @@ struct Step {
   std::string text;      // file name or answer
   int line = 0;
 };
+
+// The steps a session file may hold, one a line, as the help shows them.
+extern const char kSessionSteps[];
 
 struct ParsedSession {
   std::vector<Step> steps;

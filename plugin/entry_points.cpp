@@ -1,13 +1,14 @@
 // The entry points that belong to no panel or About: opening the record,
 // the parameters call that opens the panel, and the four that do nothing.
-#include "plugin/entry_points.h"
+// PI_Msg is in panel_events.cpp and PI_About in about.cpp.
+#include "host/entry_points.h"
 
 #include <cstring>
 
-#include "alphaview/controls.h"
 #include "alphaview/panel_images.h"
+#include "alphaview/panel_window.h"
 #include "host/host_ops.h"
-#include "plugin/instance_record.h"
+#include "host/instance_record.h"
 #include "plugin/version.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -43,7 +44,7 @@ int32_t ML_CDECL PI_Parameters(HostRecord* host, int32_t value) {
   if (record == nullptr) return 1;
   record->language = select_language(*host, kSupportedLanguages, 2);
   if (value != 0) return 1;
-  load_settings(*host);
+  load_settings(*host, *record);
   host_open_requester(*host, kPanelWidth, kPanelHeight, record->xpos, record->ypos, kPanelFlags, kPanelTitle);
   return 1;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/host_ops.h"
-#include "plugin/instance_record.h"
 #include "project/host_commands.h"
 #include "settings/language.h"
 
@@ -41,27 +40,27 @@ bool scan_layer_description(const char* text, int32_t& first, int32_t& last) {
          scan_int(p, first) && scan_int(p, last);
 }
 
-LayerImages ask_frame_range(HostRecord& host) {
-  InstanceRecord& r = *instance_of(host);
+FrameRange ask_frame_range(HostRecord& host, InstanceRecord& r) {
   Answer answer;
-  LayerImages layer{false, 0, 0};
+  FrameRange range{false, 0, 0, 0, 0};
   command_with_answer(host, "tv_layerCurrentId", answer);
   // The id travels inside the next command line; a line break in it would
   // start a second command, so such an answer names no layer.
-  if (std::strpbrk(answer.text, "\r\n") != nullptr) return layer;
+  if (std::strpbrk(answer.text, "\r\n") != nullptr) return range;
   command_with_answer(host, format_text("tv_layerinfo %s", answer.text), answer);
-  if (!scan_layer_description(answer.text, layer.first, layer.last)) return layer;
-  layer.known = true;
-  r.selectionstart = std::min(std::max(r.selectionstart, layer.first), layer.last);
-  r.selectionend = std::max(std::min(r.selectionend, layer.last), layer.first);
-  const std::string ask_first = format_text(message_text(MSG_ASK_FIRST, r.language), layer.first, layer.last);
-  host_ask_number(host, ask_first.c_str(), &r.selectionstart, layer.first, layer.last);
-  const std::string ask_last = format_text(message_text(MSG_ASK_LAST, r.language), layer.first, layer.last);
-  host_ask_number(host, ask_last.c_str(), &r.selectionend, layer.first, layer.last);
+  int32_t first = 0, last = 0;
+  if (!scan_layer_description(answer.text, first, last)) return range;
+  r.selectionstart = std::min(std::max(r.selectionstart, first), last);
+  r.selectionend = std::max(std::min(r.selectionend, last), first);
+  // The host writes the user's numbers straight into the record.
+  const std::string ask_first = format_text(message_text(MSG_ASK_FIRST, r.language), first, last);
+  host_ask_number(host, ask_first.c_str(), &r.selectionstart, first, last);
+  const std::string ask_last = format_text(message_text(MSG_ASK_LAST, r.language), first, last);
+  host_ask_number(host, ask_last.c_str(), &r.selectionend, first, last);
   // The host was asked for numbers within the layer's images; an answer
   // beyond them is brought back, so that no range outgrows the layer.
-  const int32_t lowest = std::min(layer.first, layer.last), highest = std::max(layer.first, layer.last);
+  const int32_t lowest = std::min(first, last), highest = std::max(first, last);
   r.selectionstart = std::clamp(r.selectionstart, lowest, highest);
   r.selectionend = std::clamp(r.selectionend, lowest, highest);
-  return layer;
+  return FrameRange{true, first, last, r.selectionstart, r.selectionend};
 }

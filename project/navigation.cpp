@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "alphaview/render.h"
 #include "project/host_commands.h"
 
 namespace {
@@ -13,29 +12,29 @@ int32_t current_position(HostRecord& host, Answer& answer) {
   return command_number(host, format_text("TV_Layergetpos %d", id), answer);
 }
 
-void step_image(HostRecord& host, int64_t step) {
-  restore_destination(host);
+void step_image(HostRecord& host, const InstanceRecord& record, const GreyView& view, int64_t step) {
+  view.restore(host);
   Answer answer;
   const int32_t n = command_number(host, "TV_Layergetimage", answer);
   // No bound is tested here: the host settles whether the image exists.
   command_without_answer(host, format_text("TV_Layerimage %d", add_saturating(n, step)));
-  render_alpha(host, kRenderPreview);
+  view.preview(host, record);
 }
 
 }  // namespace
 
-void layer_up(HostRecord& host) {
-  restore_destination(host);
+void layer_up(HostRecord& host, const InstanceRecord& record, const GreyView& view) {
+  view.restore(host);
   Answer answer;
   const int32_t p = current_position(host, answer);
   if (p == 0) return;
   const int32_t above = command_number(host, format_text("TV_Layergetid %d", add_saturating(p, -1)), answer);
   command_with_answer(host, format_text("TV_Layerset %d", above), answer);
-  render_alpha(host, kRenderPreview);
+  view.preview(host, record);
 }
 
-void layer_down(HostRecord& host) {
-  restore_destination(host);
+void layer_down(HostRecord& host, const InstanceRecord& record, const GreyView& view) {
+  view.restore(host);
   Answer answer;
   const int32_t p = current_position(host, answer);
   command_with_answer(host, format_text("TV_Layergetid %d", add_saturating(p, 1)), answer);
@@ -43,8 +42,13 @@ void layer_down(HostRecord& host) {
   if (std::memcmp(answer.text, "NONE", 5) == 0) return;
   const int32_t below = read_decimal(answer.text);
   command_with_answer(host, format_text("TV_Layerset %d", below), answer);
-  render_alpha(host, kRenderPreview);
+  view.preview(host, record);
 }
 
-void previous_image(HostRecord& host) { step_image(host, -1); }
-void next_image(HostRecord& host) { step_image(host, 1); }
+void previous_image(HostRecord& host, const InstanceRecord& record, const GreyView& view) {
+  step_image(host, record, view, -1);
+}
+
+void next_image(HostRecord& host, const InstanceRecord& record, const GreyView& view) {
+  step_image(host, record, view, 1);
+}

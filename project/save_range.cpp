@@ -3,10 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "alphaview/render.h"
 #include "host/host_ops.h"
-#include "plugin/instance_record.h"
-#include "project/frame_range.h"
 #include "project/host_commands.h"
 #include "project/range_walk.h"
 #include "settings/language.h"
@@ -26,8 +23,7 @@ void cut_extension(char* name) {
   if (dot != nullptr && dot - name >= 2) *dot = '\0';
 }
 
-int32_t save_to_disk(HostRecord& host) {
-  InstanceRecord& r = *instance_of(host);
+int32_t save_to_disk(HostRecord& host, InstanceRecord& r, const GreyView& view) {
   Answer answer;
   for (;;) {
     command_with_answer(host,
@@ -41,30 +37,30 @@ int32_t save_to_disk(HostRecord& host) {
     replace_text(r.name, backslash + 1);
     if (r.name[0] != '\0') break;
   }
-  if (!ask_frame_range(host).known) return 1;
-  save_range(host);
+  const FrameRange range = ask_frame_range(host, r);
+  if (!range.known) return 1;
+  save_range(host, r, range, view);
   return 1;
 }
 
-void save_range(HostRecord& host) {
-  InstanceRecord& r = *instance_of(host);
+void save_range(HostRecord& host, InstanceRecord& r, const FrameRange& range, const GreyView& view) {
   if (r.name == nullptr || r.path == nullptr) return;
   cut_extension(r.name);
   const bool absolute = host_ask_choice(host, message_text(MSG_ASK_NUMBERING, r.language),
                                         message_text(MSG_ABSOLUTE, r.language),
                                         message_text(MSG_RELATIVE, r.language)) == 1;
-  if (r.selectionstart > r.selectionend) return;
-  const int32_t clicked = leave_clicked_image(host);
+  if (range.first > range.last) return;
+  const int32_t clicked = leave_clicked_image(host, view);
   Answer answer;
-  for (int64_t j = r.selectionstart; j <= r.selectionend; ++j) {
+  for (int64_t j = range.first; j <= range.last; ++j) {
     const auto image = static_cast<int32_t>(j);
     command_without_answer(host, format_text("tv_layerimage %d", image));
-    render_alpha(host, kRenderWrite);
-    const auto number = static_cast<int32_t>(absolute ? j : j - r.selectionstart);
+    view.write(host, r);
+    const auto number = static_cast<int32_t>(absolute ? j : j - range.first);
     command_with_answer(host, format_text("TV_SaveImage %s\\%s%05d", r.path, r.name, number), answer);
     // The grey view went to the file; the image itself keeps its pixels.
-    restore_destination(host);
-    host_update_rect(host, 0, 0, host.image_width - 1, host.image_height - 1);
+    view.restore(host);
+    update_whole_image(host);
   }
-  return_to_clicked_image(host, clicked);
+  return_to_clicked_image(host, r, view, clicked);
 }

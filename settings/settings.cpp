@@ -4,7 +4,6 @@
 
 #include "host/host_ops.h"
 #include "host/host_text.h"
-#include "plugin/instance_record.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ void write_number(HostRecord& host, const char* key, int32_t number) {
 
 }  // namespace
 
-void load_settings(HostRecord& host) {
-  InstanceRecord& r = *instance_of(host);
+void load_settings(HostRecord& host, InstanceRecord& r) {
   char value[kValueLength + 1];
   read_value(host, "path", "c:\\", value);
   replace_text(r.path, value);
@@ -50,8 +48,7 @@ void load_settings(HostRecord& host) {
   r.window = static_cast<int32_t>((static_cast<int64_t>(r.start) + r.end) / 2);
 }
 
-void save_settings(HostRecord& host) {
-  const InstanceRecord& r = *instance_of(host);
+void save_settings(HostRecord& host, const InstanceRecord& r) {
   // A record that never loaded has no texts; the stored ones are then kept.
   if (r.path != nullptr) host_write_setting(host, kSection, "path", r.path);
   if (r.name != nullptr) host_write_setting(host, kSection, "name", r.name);

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "host/host_record.h"
+#include "host/instance_record.h"
 
 // Fills the record from the store; keys never written take their defaults.
 // The midpoint is recomputed from the clips whatever was stored for it.
-void load_settings(HostRecord& host);
+void load_settings(HostRecord& host, InstanceRecord& record);
 
 // Writes all ten keys from the record.
-void save_settings(HostRecord& host);
+void save_settings(HostRecord& host, const InstanceRecord& record);

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include "alphaview/panel_images.h"
+
 namespace {
 
 struct Rgb {
@@ -17,9 +19,9 @@ struct Rgb {
 };
 
 // The whole panel area below the minisliders, in panel coordinates.
-constexpr int kWidth = 66;
-constexpr int kTop = 32;
-constexpr int kBottom = 131;
+constexpr int kWidth = kPanelBodyWidth;
+constexpr int kTop = kPanelBodyY;
+constexpr int kBottom = kPanelBodyY + kPanelBodyHeight;
 
 struct Canvas {
   std::vector<Rgb> px = std::vector<Rgb>(static_cast<size_t>(kWidth * kBottom), Rgb{0, 0, 0});
@@ -187,12 +189,18 @@ Canvas draw_body(bool inverted) {
   return c;
 }
 
+// An opaque colour word: red in bits 31-24, green 23-16, blue 15-8.
+uint32_t colour_word(const Rgb& p) {
+  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return byte(p.r) << 24 | byte(p.g) << 16 | byte(p.b) << 8 | 0xFFu;
+}
+
 // Three number fields with light separators.
 std::vector<uint32_t> draw_top() {
   Noise n;
   n.state = 0x9E3779B9u;
   std::vector<uint32_t> out;
-  for (int y = 0; y < 15; ++y)
+  for (int y = 0; y < kPanelTopHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       Rgb p;
       if (x == 21 || x == 44) {
@@ -203,20 +211,15 @@ std::vector<uint32_t> draw_top() {
         const double speck = n.next() < 0.04 ? 8.0 : 0.0;
         p = Rgb{138 + speck, 139 + speck, 138 + speck};
       }
-      auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
-      out.push_back(byte(p.r) << 24 | byte(p.g) << 16 | byte(p.b) << 8 | 0xFFu);
+      out.push_back(colour_word(p));
     }
   return out;
 }
 
 std::vector<uint32_t> rows(Canvas& c, int y0, int y1) {
   std::vector<uint32_t> out;
-  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
   for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb& p = c.at(x, y);
-      out.push_back(byte(p.r) << 24 | byte(p.g) << 16 | byte(p.b) << 8 | 0xFFu);
-    }
+    for (int x = 0; x < kWidth; ++x) out.push_back(colour_word(c.at(x, y)));
   return out;
 }
 
@@ -247,6 +250,6 @@ int main(int argc, char** argv) {
                "#include \"alphaview/panel_images.h\"\n");
   write_array(f, "panel_top_pixels", "kPanelTopWidth * kPanelTopHeight", draw_top());
   write_array(f, "panel_body_pixels", "kPanelBodyWidth * kPanelBodyHeight", rows(body, kTop, kBottom));
-  write_array(f, "panel_invert_pixels", "kPanelInvertWidth * kPanelInvertHeight", rows(inverted, 55, 97));
+  write_array(f, "panel_invert_pixels", "kPanelInvertWidth * kPanelInvertHeight", rows(inverted, kPanelInvertY, kPanelInvertY + kPanelInvertHeight));
   return std::fclose(f) == 0 ? 0 : 1;
 }

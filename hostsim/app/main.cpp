@@ -5,6 +5,7 @@
 #include "hostsim/app/image_files.h"
 #include "hostsim/app/settings_file.h"
 #include "hostsim/runner.h"
+#include "hostsim/session.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
@@ -25,14 +26,7 @@ int main(int argc, char** argv) {
   run->add_option("--transcript", o.transcript, "Write every host call, one JSON object a line");
   run->add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
   run->add_flag("--lenient", o.lenient, "Warn about interface violations instead of stopping");
-  run->footer(
-      "Session steps, one a line, # for comments:\n"
-      "  open | parameters N | about | start | work | close | finish     the entry points\n"
-      "  event opened|closed|close-a|close-b|CODE                       panel events\n"
-      "  move X Y | click CONTROL | slide CONTROL STEP                   the user on the panel\n"
-      "      CONTROL: start end shift invert layer-up layer-down prev-image next-image save write, or an id\n"
-      "  answer choice first|second | answer number N|keep | answer file TEXT | answer cancel\n"
-      "  prefer LANGUAGE | undo | snapshot panel FILE [SCALE] | snapshot view FILE");
+  run->footer(hostsim::kSessionSteps);
   CLI11_PARSE(app, argc, argv);
 
   const hostsim::ImageFormats images{hostsim::read_image_file, hostsim::write_rgba_file, hostsim::write_grey_file};

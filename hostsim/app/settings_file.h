@@ -2,12 +2,11 @@
 // uses them, values kept as their 8-bit bytes.
 #pragma once
 
-#include <map>
 #include <string>
 
-namespace hostsim {
+#include "hostsim/settings_store.h"
 
-using SettingsStore = std::map<std::string, std::map<std::string, std::string>>;
+namespace hostsim {
 
 struct SettingsLoad {
   SettingsStore store;

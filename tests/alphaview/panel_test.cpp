@@ -94,7 +94,7 @@ TEST(Panel, OpeningBuildsControlsHelpUndoThenRepaint) {
 TEST(Panel, RepaintPrintsNumbersAndDrawsTheNineLines) {
   PluginRig rig;
   rig.open_panel();
-  draw_panel(rig.host.record(), rig.host.panel().handle);
+  draw_panel(rig.host.record(), rig.host.panel().handle, rig.record());
   const auto& calls = rig.host.calls();
   ASSERT_EQ(calls.size(), 14u);
   EXPECT_EQ(calls[0].op, "req_put_image");
@@ -139,7 +139,7 @@ TEST(Panel, NumbersPrintWithAtLeastThreeCharacters) {
     rig.record().start = c.start;
     rig.record().end = c.end;
     rig.record().window = (c.start + c.end) / 2;
-    draw_panel(rig.host.record(), rig.host.panel().handle);
+    draw_panel(rig.host.record(), rig.host.panel().handle, rig.record());
     const auto printed = hostsim::texts_of(rig.host.calls(), "req_print");
     EXPECT_EQ(printed, (std::vector<std::string>{c.want_start, c.want_window, c.want_end}));
   }
@@ -149,7 +149,7 @@ TEST(Panel, InvertPictureGoesOverTheBodyBeforeTheLines) {
   PluginRig rig;
   rig.open_panel();
   rig.record().invert = 255;
-  draw_panel(rig.host.record(), rig.host.panel().handle);
+  draw_panel(rig.host.record(), rig.host.panel().handle, rig.record());
   const auto& calls = rig.host.calls();
   ASSERT_EQ(calls.size(), 15u);
   EXPECT_EQ(calls[4].op, "req_put_image");
@@ -158,7 +158,7 @@ TEST(Panel, InvertPictureGoesOverTheBodyBeforeTheLines) {
   EXPECT_EQ(calls[6].op, "req_draw_line");
   rig.record().invert = 254;
   rig.host.clear_calls();
-  draw_panel(rig.host.record(), rig.host.panel().handle);
+  draw_panel(rig.host.record(), rig.host.panel().handle, rig.record());
   EXPECT_EQ(rig.host.calls().size(), 14u);
 }
 

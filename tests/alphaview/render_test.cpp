@@ -75,8 +75,8 @@ TEST(Render, InvertOnlyAt255) {
     Image image = hostsim::make_image(2, 1);
     image.pixels = {0x00FFFFFFu, 0xFF000000u};
     RenderRig rig(image);
-    rig.record->invert = c.invert;
-    render_alpha(rig.host.record(), kRenderWrite);
+    rig.record.invert = c.invert;
+    rig.render(kRenderWrite);
     EXPECT_EQ(level_of(rig.host.destination().pixels[0]), c.level_of_alpha0) << int(c.invert);
     EXPECT_EQ(level_of(rig.host.destination().pixels[1]), c.level_of_alpha255) << int(c.invert);
   }
@@ -86,10 +86,10 @@ TEST(Render, ColourBytesNeverChangeTheView) {
   for (int32_t mode : {0, 1}) {
     RenderRig a(alpha_ramp_image(37, 11, 0x00123456u));
     RenderRig b(alpha_ramp_image(37, 11, 0x00ABCDEFu));
-    a.record->start = b.record->start = 30;
-    a.record->end = b.record->end = 90;
-    render_alpha(a.host.record(), mode);
-    render_alpha(b.host.record(), mode);
+    a.record.start = b.record.start = 30;
+    a.record.end = b.record.end = 90;
+    a.render(mode);
+    b.render(mode);
     EXPECT_EQ(a.host.destination(), b.host.destination()) << "mode " << mode;
     EXPECT_NE(a.host.source(), b.host.source());
   }
@@ -98,12 +98,12 @@ TEST(Render, ColourBytesNeverChangeTheView) {
 TEST(Render, PreviewAndWriteLeaveTheSamePixels) {
   RenderRig preview(alpha_ramp_image(64, 9)), write(alpha_ramp_image(64, 9));
   for (RenderRig* rig : {&preview, &write}) {
-    rig->record->start = 17;
-    rig->record->end = 201;
-    rig->record->invert = 255;
+    rig->record.start = 17;
+    rig->record.end = 201;
+    rig->record.invert = 255;
   }
-  render_alpha(preview.host.record(), kRenderPreview);
-  render_alpha(write.host.record(), kRenderWrite);
+  preview.render(kRenderPreview);
+  write.render(kRenderWrite);
   EXPECT_EQ(preview.host.destination(), write.host.destination());
   AlphaTable t;
   build_alpha_table(t, 17, 201);
@@ -126,7 +126,7 @@ TEST(Render, HostCallsPerMode) {
   };
   for (const Case& c : cases) {
     RenderRig rig(alpha_ramp_image(c.width, c.height));
-    render_alpha(rig.host.record(), c.mode);
+    rig.render(c.mode);
     const auto& calls = rig.host.calls();
     ASSERT_EQ(calls.size(), c.put_blocks ? 2u : 1u) << c.mode << " " << c.width << "x" << c.height;
     if (c.put_blocks) {
@@ -146,17 +146,17 @@ TEST(Render, HostCallsPerMode) {
 
 TEST(Render, WriteTwiceEqualsWriteOnce) {
   RenderRig rig(alpha_ramp_image(40, 8));
-  rig.record->start = 60;
-  rig.record->end = 61;
-  render_alpha(rig.host.record(), kRenderWrite);
+  rig.record.start = 60;
+  rig.record.end = 61;
+  rig.render(kRenderWrite);
   const Image once = rig.host.destination();
-  render_alpha(rig.host.record(), kRenderWrite);
+  rig.render(kRenderWrite);
   EXPECT_EQ(rig.host.destination(), once);
 }
 
 TEST(Render, RestorePutsTheSourceBack) {
   RenderRig rig(alpha_ramp_image(16, 16));
-  render_alpha(rig.host.record(), kRenderWrite);
+  rig.render(kRenderWrite);
   EXPECT_NE(rig.host.destination(), rig.host.source());
   restore_destination(rig.host.record());
   EXPECT_EQ(rig.host.destination(), rig.host.source());

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "alphaview/controls.h"
+#include "host/panel_interface.h"
 #include "support/plugin_rig.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/instance_record.h"
+#include "host/instance_record.h"
 
 namespace {
 

@@ -29,19 +29,24 @@ TEST(FrameRange, ClampsThenAsks) {
     rig.record().selectionstart = c.remembered_start;
     rig.record().selectionend = c.remembered_end;
     if (c.description) rig.host.answers().commands["tv_layerinfo"] = {c.description};
-    const LayerImages layer = ask_frame_range(rig.host.record());
+    const FrameRange range = ask_frame_range(rig.host.record(), rig.record());
     const auto commands = hostsim::commands_of(rig.host.calls());
     ASSERT_EQ(commands.size(), 2u) << c.name;
     EXPECT_EQ(commands[0], "tv_layerCurrentId");
     EXPECT_EQ(commands[1], "tv_layerinfo 100");
     const bool asks = std::string(c.name) != "white space in field 5 shifts the fields";
-    EXPECT_EQ(layer.known, asks) << c.name;
+    EXPECT_EQ(range.known, asks) << c.name;
     if (!asks) {
       EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_ask_number"), 0u) << c.name;
       continue;
     }
     EXPECT_EQ(rig.record().selectionstart, c.want_start) << c.name;
     EXPECT_EQ(rig.record().selectionend, c.want_end) << c.name;
+    // The range handed on is the one the record remembers, inside the layer as described.
+    EXPECT_EQ(range.first, c.want_start) << c.name;
+    EXPECT_EQ(range.last, c.want_end) << c.name;
+    EXPECT_EQ(range.layer_first, c.want_min) << c.name;
+    EXPECT_EQ(range.layer_last, c.want_max) << c.name;
     std::vector<const hostsim::Call*> asked;
     for (const hostsim::Call& call : rig.host.calls())
       if (call.op == "host_ask_number") asked.push_back(&call);
@@ -60,7 +65,7 @@ TEST(FrameRange, AnswersLandInTheRecord) {
   rig.open_panel();
   rig.host.answers().numbers = {3, std::nullopt};
   rig.record().selectionend = 8;
-  ask_frame_range(rig.host.record());
+  ask_frame_range(rig.host.record(), rig.record());
   EXPECT_EQ(rig.record().selectionstart, 3);
   EXPECT_EQ(rig.record().selectionend, 8);
 }
@@ -69,7 +74,7 @@ TEST(FrameRange, AnswersBeyondTheBoundsAreBroughtBack) {
   PluginRig rig(small_project({10}));
   rig.open_panel();
   rig.host.answers().numbers = {-2147483647 - 1, 2147483647};
-  ask_frame_range(rig.host.record());
+  ask_frame_range(rig.host.record(), rig.record());
   EXPECT_EQ(rig.record().selectionstart, 0);
   EXPECT_EQ(rig.record().selectionend, 9);
 }

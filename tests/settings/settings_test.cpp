@@ -81,7 +81,7 @@ TEST(Settings, ReadsAndWritesTheTenKeysInOrder) {
     }
   EXPECT_EQ(read, order);
   rig.host.clear_calls();
-  save_settings(rig.host.record());
+  save_settings(rig.host.record(), rig.record());
   std::vector<std::string> written;
   for (const hostsim::Call& c : rig.host.calls()) {
     ASSERT_EQ(c.op, "host_write_setting");
@@ -111,8 +111,8 @@ TEST(Settings, RoundTripKeepsEveryFieldButTheMidpoint) {
   r.selectionend = 12;
   replace_text(r.path, "e:\\\xE9t\xE9");
   replace_text(r.name, "plate");
-  save_settings(rig.host.record());
-  load_settings(rig.host.record());
+  save_settings(rig.host.record(), rig.record());
+  load_settings(rig.host.record(), rig.record());
   EXPECT_EQ(r.start, 17);
   EXPECT_EQ(r.end, 170);
   EXPECT_EQ(r.window, 93);
@@ -137,7 +137,7 @@ TEST(Settings, EveryByteTravelsUnchanged) {
   rig.host.open();
   rig.host.parameters(0);
   EXPECT_EQ(std::string(rig.record().path), all);
-  save_settings(rig.host.record());
+  save_settings(rig.host.record(), rig.record());
   EXPECT_EQ(rig.host.settings()["mattelens"]["path"], all);
   EXPECT_EQ(rig.host.settings()["mattelens"]["name"], all);
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hostsim/sim_host.h"
-#include "plugin/entry_points.h"
-#include "plugin/instance_record.h"
+#include "host/entry_points.h"
+#include "host/instance_record.h"
 
 inline hostsim::PluginEntryPoints linked_plugin() {
   return {PI_Open, PI_Close, PI_Start, PI_Work, PI_Finish, PI_Parameters, PI_Msg, PI_About};

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "alphaview/controls.h"
+#include "host/panel_interface.h"
 #include "alphaview/render.h"
 #include "support/plugin_rig.h"
 

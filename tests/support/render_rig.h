@@ -1,24 +1,24 @@
-// A substitute host showing one image, with an instance record hung in by hand,
-// for exercising the rendering without the entry points.
+// A substitute host showing one image, and the clips and inversion of an
+// instance record to render it with, for exercising the rendering without
+// the entry points.
 #pragma once
 
-#include <memory>
-
+#include "alphaview/render.h"
+#include "host/instance_record.h"
 #include "hostsim/sim_host.h"
-#include "plugin/instance_record.h"
 
 struct RenderRig {
   explicit RenderRig(hostsim::Image image, hostsim::HostOptions options = {})
       : host(hostsim::single_image_project(std::move(image)), options) {
-    record = create_instance();
-    record->start = 0;
-    record->end = 255;
-    host.record().user_data = record;
+    record.start = 0;
+    record.end = 255;
   }
-  ~RenderRig() { destroy_instance(record); }
+
+  // The view of the record's clips and inversion, as the panel renders it.
+  int32_t render(int32_t mode) { return render_alpha(host.record(), record.start, record.end, is_inverted(record), mode); }
 
   hostsim::SimHost host;
-  InstanceRecord* record;
+  InstanceRecord record{};
 };
 
 // An image whose pixel i has alpha i % 256 and colour bytes from colour_seed.

@@ -1,5 +1,6 @@
-// The eight functions the host calls, exported under these undecorated names.
-// The record is always the first argument.
+// The eight functions the host calls, exported under these undecorated names,
+// and the pointer types a host holds them by. The record is always the first
+// argument. The plug-in defines them (plugin/); a host looks them up by name.
 #pragma once
 
 #include <cstdint>
@@ -44,3 +45,18 @@ ML_EXPORT int32_t ML_CDECL PI_Msg(HostRecord* host, uint32_t event, RequesterHan
 ML_EXPORT int32_t ML_CDECL PI_About(HostRecord* host);
 
 }  // extern "C"
+
+// The types of the entry points as a host holds them, taken from the
+// declarations above so that the two cannot drift apart.
+using PiOpenFn = decltype(&PI_Open);
+using PiCloseFn = decltype(&PI_Close);
+using PiStartFn = decltype(&PI_Start);
+using PiWorkFn = decltype(&PI_Work);
+using PiFinishFn = decltype(&PI_Finish);
+using PiParametersFn = decltype(&PI_Parameters);
+using PiMsgFn = decltype(&PI_Msg);
+using PiAboutFn = decltype(&PI_About);
+
+// The undecorated export names, in the order of the types above.
+inline constexpr const char* kEntryPointNames[8] = {"PI_Open",   "PI_Close",      "PI_Start", "PI_Work",
+                                                    "PI_Finish", "PI_Parameters", "PI_Msg",   "PI_About"};

@@ -1,4 +1,4 @@
-#include "plugin/instance_record.h"
+#include "host/instance_record.h"
 
 #include <cstdlib>
 #include <cstring>

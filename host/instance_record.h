@@ -1,4 +1,6 @@
-// The plug-in's own state for one HostRecord, hung in its user_data slot.
+// The plug-in's own state for one HostRecord, hung in its user_data slot. The
+// host only keeps the pointer and is told the record's size; every other
+// folder of the plug-in reads the record through the functions it is given to.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +29,14 @@ constexpr int32_t kInstanceRecordSize = 44;
 static_assert(sizeof(InstanceRecord) == kInstanceRecordSize);
 #endif
 
-// The record of a HostRecord, or null before the first PI_Open.
+// The record of a HostRecord, or null before the first PI_Open. Only the
+// entry points look it up; they hand it on to what they call.
 inline InstanceRecord* instance_of(HostRecord& host) {
   return static_cast<InstanceRecord*>(host.user_data);
 }
+
+// Whether the view shows as inverted: only the byte 255 inverts.
+inline bool is_inverted(const InstanceRecord& record) { return record.invert == 255; }
 
 // A new record with every number 0, invert 0 and both texts null; null when
 // memory is short. Records not destroyed are released when the library unloads.

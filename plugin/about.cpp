@@ -3,8 +3,8 @@
 
 #include "host/host_ops.h"
 #include "host/host_text.h"
-#include "plugin/entry_points.h"
-#include "plugin/instance_record.h"
+#include "host/instance_record.h"
+#include "host/entry_points.h"
 #include "settings/language.h"
 
 extern "C" int32_t ML_CDECL PI_About(HostRecord* host) {

@@ -1,0 +1,54 @@
+// The record of every host call, in order, and of what was wrong in them.
+// A run of consecutive host_put_block calls is kept as one summary, settled
+// when the next call is recorded or the record is read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostsim/call_log.h"
+#include "hostsim/image.h"
+#include "hostsim/violation.h"
+
+namespace hostsim {
+
+class CallRecorder {
+ public:
+  // destination: the image the put-block runs write into; its pixels are
+  // summed into a run's checksum when the run ends.
+  explicit CallRecorder(const Image& destination) : destination_(&destination) {}
+
+  // Ends any put-block run and appends a call named op.
+  Call& record(std::string op);
+
+  // The run the last call started, or null when the last call is no put-block run.
+  PutBlockRun* open_run() { return in_run_ ? run_ : nullptr; }
+  // Appends a put-block run starting at (x, y).
+  PutBlockRun& start_run(int32_t x, int32_t y);
+
+  void violate(ViolationKind kind, std::string what) {
+    violations_.push_back(Violation{kind, std::move(what), calls_.size()});
+  }
+
+  const std::vector<Call>& calls() const {
+    close_run();
+    return calls_;
+  }
+  // The record emptied; the violations stay.
+  void clear_calls() {
+    in_run_ = false;
+    calls_.clear();
+  }
+  const std::vector<Violation>& violations() const { return violations_; }
+
+ private:
+  void close_run() const;
+
+  const Image* destination_;
+  std::vector<Call> calls_;
+  std::vector<Violation> violations_;
+  mutable bool in_run_ = false;  // the last call recorded is a put-block run still growing
+  PutBlockRun* run_ = nullptr;   // that run, while in_run_
+};
+
+}  // namespace hostsim
