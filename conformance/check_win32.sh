@@ -2,16 +2,21 @@
 # The real target against the native build: mattelens.dll's export and import
 # tables, then every example session played twice, natively against
 # mattelens.so and under wine against mattelens.dll, by the same
-# standard-library-only hostsim. Transcripts and saved images must be identical.
+# hostsim built without OpenImageIO. Transcripts, saved images, snapshots and
+# settings files must be identical.
 #
 #   check_win32.sh WIN32_BUILD NATIVE_HOSTSIM NATIVE_PLUGIN MAKE_SAMPLE_PROJECT SOURCE_ROOT WORK
 set -euo pipefail
 win=$1 hostsim=$2 plugin=$3 make_project=$4 root=$5 work=$6
 dll="$win/mattelens.dll" exe="$win/hostsim.exe"
 for f in "$dll" "$exe"; do
-  [ -f "$f" ] || { echo "missing $f: build the win32 preset first (scripts/test does)"; exit 1; }
+  if [ ! -f "$f" ]; then
+    # ctest reports the check skipped (its SKIP_RETURN_CODE), with what builds it.
+    echo "skipped: $f is not built; build it with: cmake --preset win32 && cmake --build --preset win32 (scripts/test does)"
+    exit 77
+  fi
 done
-rm -rf "$work/native" "$work/wine" "$work/project"
+rm -rf "$work/native" "$work/wine" "$work/project" "$work"/*.ini
 mkdir -p "$work"
 
 # Export table: exactly the eight entry points, undecorated, under the library's name.
@@ -41,10 +46,10 @@ status=0
 for session in "$root"/examples/sessions/*.session; do
   name=$(basename "$session" .session)
   "$hostsim" run --plugin "$plugin" --project "$work/project" --session "$session" --out "$work/native/$name" \
-    --transcript "$work/native/$name.jsonl" 2> "$work/native-$name.log" ||
+    --transcript "$work/native/$name.jsonl" --settings "$work/native-$name.ini" 2> "$work/native-$name.log" ||
     { echo "$name failed natively:"; cat "$work/native-$name.log"; status=1; continue; }
   wine "$exe" run --plugin "$dll" --project "$work/project" --session "$session" --out "$work/wine/$name" \
-    --transcript "$work/wine/$name.jsonl" 2> "$work/wine-$name.log" ||
+    --transcript "$work/wine/$name.jsonl" --settings "$work/wine-$name.ini" 2> "$work/wine-$name.log" ||
     { echo "$name failed under wine:"; cat "$work/wine-$name.log"; status=1; continue; }
   if ! cmp -s "$work/native/$name.jsonl" "$work/wine/$name.jsonl"; then
     echo "$name: the transcripts differ:"
@@ -54,6 +59,12 @@ for session in "$root"/examples/sessions/*.session; do
   if ! diff -r "$work/native/$name" "$work/wine/$name" >/dev/null; then
     echo "$name: the saved images or snapshots differ"
     diff -rq "$work/native/$name" "$work/wine/$name" | head -5
+    status=1
+  fi
+  # SimpleIni ends lines with CR LF on Windows, as files there do.
+  if ! cmp -s "$work/native-$name.ini" <(tr -d '\r' < "$work/wine-$name.ini"); then
+    echo "$name: the settings files differ:"
+    diff "$work/native-$name.ini" <(tr -d '\r' < "$work/wine-$name.ini") | head -10
     status=1
   fi
   echo "$name: $(wc -l < "$work/native/$name.jsonl") host calls, identical"

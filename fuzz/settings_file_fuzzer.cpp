@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostsim/app/settings_file.h"
+#include "hostsim/ini/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

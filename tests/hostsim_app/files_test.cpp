@@ -10,7 +10,7 @@
 #include "hostsim/app/image_files.h"
 #include "hostsim/project_folder.h"
 #include "hostsim/saved_files.h"
-#include "hostsim/app/settings_file.h"
+#include "hostsim/ini/settings_file.h"
 #include "hostsim/sample_image.h"
 
 namespace fs = std::filesystem;

@@ -1,16 +1,17 @@
-#include "hostsim/app/settings_file.h"
+#include "hostsim/ini/settings_file.h"
 
-// Values are 8-bit bytes: no character conversion.
+// Values are 8-bit bytes: no character conversion. The library's code is
+// compiled here, from its header, so that every target gets it alike.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "hostsim/file_io.h"
 
 namespace hostsim {
 
@@ -103,32 +104,18 @@ std::string save_settings_file(const std::string& path, const SettingsStore& sto
     for (const auto& [key, value] : keys) ini.SetValue(section.c_str(), key.c_str(), value.c_str());
   std::string text;
   if (ini.Save(text) < 0) return "cannot format the settings";
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot write the settings file " + temporary + ": " + std::strerror(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return "cannot write the settings file " + temporary + ": " + why;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "cannot write the settings file " + temporary + ": " + why;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "cannot replace the settings file " + path + ": " + why;
-  }
-  return {};
+  return write_file_atomically(path, text);
+}
+
+SettingsFormat ini_settings_format() {
+  SettingsFormat format;
+  format.load = [](const std::string& path, std::string& warning) {
+    SettingsLoad loaded = load_settings_file(path);
+    warning = loaded.warning;
+    return loaded.store;
+  };
+  format.save = save_settings_file;
+  return format;
 }
 
 }  // namespace hostsim

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hostsim/runner.h"
 #include "hostsim/settings_store.h"
 
 namespace hostsim {
@@ -31,5 +32,9 @@ SettingsLoad load_settings_file(const std::string& path);
 // and synced, then renamed over the old one. On failure the old file stays
 // whole; returns an error text, or empty.
 std::string save_settings_file(const std::string& path, const SettingsStore& store);
+
+// The settings file as a run keeps it: loaded with a warning for a damaged
+// file, saved atomically.
+SettingsFormat ini_settings_format();
 
 }  // namespace hostsim

@@ -1,0 +1,14 @@
+// The command line of `hostsim run`, the same for every build of hostsim.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "hostsim/runner.h"
+
+namespace hostsim {
+
+// Adds the options of a run to the subcommand run, filling config; returns
+// the --image-mode option, so that a program can check the formats it writes.
+CLI::Option* add_run_options(CLI::App& run, RunConfig& config);
+
+}  // namespace hostsim

@@ -1,0 +1,51 @@
+// Writing files so that nobody ever sees half of one: the bytes go to a
+// temporary file in the target's folder, written, flushed to the disk and
+// closed with every step checked, then renamed over the target. A failure
+// leaves the old file as it was and no temporary behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hostsim {
+
+// The file a write to path should replace: the end of its chain of symbolic
+// links, so that a linked file is updated where it lives and the link stays.
+std::string write_target(const std::string& path);
+
+// A new, empty file in the folder of path whose name ends in suffix, made
+// exclusively; its name, or empty with error set. The caller renames it
+// over its target or removes it.
+std::string make_temporary_beside(const std::string& path, const std::string& suffix, std::string& error);
+
+// Flushes a closed file's bytes to the disk; false with error set when the
+// system reports that they did not all get there.
+bool sync_file(const std::string& path, std::string& error);
+
+// Renames temporary over target, keeping the permission bits of a target
+// that exists (a new file gets the ones the user's mask allows). On failure
+// the temporary is removed. Returns an error text naming target, or empty.
+std::string replace_with(const std::string& temporary, const std::string& target);
+
+// All of the above for bytes in memory. Returns an error text naming the
+// file, or empty.
+std::string write_file_atomically(const std::string& path, std::string_view bytes);
+
+// An advisory lock on NAME.lock beside a file, held for the object's life, so
+// that processes which read, change and write the file take turns.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // Empty when the lock is held; otherwise why it is not.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::string error_;
+};
+
+}  // namespace hostsim
