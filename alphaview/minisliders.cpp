@@ -37,7 +37,6 @@ bool move_minislider(InstanceRecord& r, int32_t id, int32_t step) {
       r.window = add_saturating(r.window, static_cast<int64_t>(step) + pull);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }

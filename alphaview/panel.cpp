@@ -57,8 +57,7 @@ void needle(HostRecord& host, RequesterHandle requester, int32_t value, double x
 }  // namespace
 
 void build_panel(HostRecord& host, RequesterHandle requester, const InstanceRecord& r) {
-  for (const ControlSpec& c : kControls)
-    req_add_control(host, requester, c.x, c.y, c.width, c.height, c.id, c.kind, 0);
+  for (const ControlSpec& c : kControls) req_add_control(host, requester, c.x, c.y, c.width, c.height, c.id, c.kind, 0);
   if (const PanelPictures* pictures = panel_pictures_for(host))
     put_picture(host, requester, pictures->panel_body_image, 0, kPanelBodyY);
   for (const ControlSpec& c : kControls) req_set_help(host, requester, c.id, message_text(c.help, r.language));

@@ -9,7 +9,9 @@
 
 namespace {
 
-hostsim::Image sample(int32_t w, int32_t h) { return hostsim::sample_matte(w, h, hostsim::HostOptions{}.channel_position); }
+hostsim::Image sample(int32_t w, int32_t h) {
+  return hostsim::sample_matte(w, h, hostsim::HostOptions{}.channel_position);
+}
 
 void bench_draw_panel(benchmark::State& state) {
   PluginRig rig(sample(64, 64));

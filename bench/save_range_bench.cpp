@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "plate.%04d.png", n);
     if (fs::exists(project / "plates" / name)) continue;
     std::string error;
-    if (!hostsim::write_rgba_file((project / "plates" / name).string(), hostsim::sample_matte(kWidth, kHeight, kRgba, n),
-                                  kRgba, error)) {
+    if (!hostsim::write_rgba_file((project / "plates" / name).string(),
+                                  hostsim::sample_matte(kWidth, kHeight, kRgba, n), kRgba, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/fuzz_bytes.h"
-#include "hostsim/sim_host.h"
 #include "host/entry_points.h"
 #include "host/instance_record.h"
+#include "hostsim/sim_host.h"
 #include "project/frame_range.h"
 
 namespace {
@@ -19,14 +19,27 @@ namespace {
   std::abort();
 }
 
-const char* const kSettingKeys[] = {"path", "name", "start", "window", "end", "xpos",
-                                    "ypos", "invert", "selectionstart", "selectionend"};
+const char* const kSettingKeys[] = {"path", "name", "start",  "window",         "end",
+                                    "xpos", "ypos", "invert", "selectionstart", "selectionend"};
 const char* const kLanguageKeys[] = {"prefered", "language0", "language1", "language2", "language3"};
 const char* const kAnsweredCommands[] = {"tv_layergetid", "tv_layergetpos", "tv_layercurrentid", "tv_layergetimage",
                                          "tv_layerinfo"};
-const char* const kLookAlikes[] = {"NONE", "none", "NONE ", " NONE", "NONEX", "", "Cancel", "CANCEL", "cAnCeL",
-                                   "Cancel ", "12abc", "-2147483649", "99999999999",
-                                   "L 0 1 Color Normal 0 3", "L 0 1 Color Normal 5", "L 0 1 Co lor Normal 0 3"};
+const char* const kLookAlikes[] = {"NONE",
+                                   "none",
+                                   "NONE ",
+                                   " NONE",
+                                   "NONEX",
+                                   "",
+                                   "Cancel",
+                                   "CANCEL",
+                                   "cAnCeL",
+                                   "Cancel ",
+                                   "12abc",
+                                   "-2147483649",
+                                   "99999999999",
+                                   "L 0 1 Color Normal 0 3",
+                                   "L 0 1 Color Normal 5",
+                                   "L 0 1 Co lor Normal 0 3"};
 const uint32_t kEvents[] = {100, 101, 102, 103, 104, 201, 212, 0, 300};
 const int8_t kOrders[6][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}, {0, 2, 1, 3}, {2, 0, 1, 3}};
 
@@ -47,10 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < layers; ++i) counts.push_back(1 + in.byte() % 5);
   const int32_t width = in.byte() % 6, height = in.byte() % 5;
   const int32_t first = static_cast<int32_t>(in.byte() % 8) - 3;
-  hostsim::Project project = hostsim::generated_project(counts, width, height, [&](size_t l, int32_t n, int32_t x, int32_t y) {
-    return static_cast<uint32_t>((l * 77 + static_cast<size_t>(n) * 31 + static_cast<size_t>(x * 5 + y * 3)) % 256) << 24 |
-           0x00ABCDEFu;
-  });
+  hostsim::Project project =
+      hostsim::generated_project(counts, width, height, [&](size_t l, int32_t n, int32_t x, int32_t y) {
+        return static_cast<uint32_t>((l * 77 + static_cast<size_t>(n) * 31 + static_cast<size_t>(x * 5 + y * 3)) % 256)
+                   << 24 |
+               0x00ABCDEFu;
+      });
   for (hostsim::Layer& l : project.layers) l.first_image = first;
   project.current_layer = in.byte() % layers;
   project.current_image = first + in.byte() % counts[project.current_layer];

@@ -1,6 +1,5 @@
 #include "host/channel_order.h"
 
-
 void convert_to_host_order(uint32_t* pixels, std::size_t count, const HostRecord& host) {
   const auto* position = host.channel_position;
   for (std::size_t i = 0; i < count; ++i) {

@@ -38,8 +38,7 @@ ML_EXPORT int32_t ML_CDECL PI_Parameters(HostRecord* host, int32_t value);
 
 // Handles one panel event. Returns 1, or 0 when the user cancelled the file
 // request of a save. data is read only for events that carry data.
-ML_EXPORT int32_t ML_CDECL PI_Msg(HostRecord* host, uint32_t event, RequesterHandle requester,
-                                  int32_t* data);
+ML_EXPORT int32_t ML_CDECL PI_Msg(HostRecord* host, uint32_t event, RequesterHandle requester, int32_t* data);
 
 // Shows the About text; returns the host's result for the message.
 ML_EXPORT int32_t ML_CDECL PI_About(HostRecord* host);

@@ -32,29 +32,29 @@ struct HostRecord;
 using HostCallFn = int32_t(ML_CDECL*)(HostRecord* host, int32_t opcode, HostWord* block);
 
 struct PixelBlock {
-  int32_t width;                // 0: pixels per row
-  int32_t height;               // 4: number of rows
-  int8_t channel_position[4];   // 8: byte of red, green, blue, alpha; never read by the plug-in
-  uint32_t* pixels;             // 12: width x height 4-byte pixels, row 0 first, no gaps
+  int32_t width;               // 0: pixels per row
+  int32_t height;              // 4: number of rows
+  int8_t channel_position[4];  // 8: byte of red, green, blue, alpha; never read by the plug-in
+  uint32_t* pixels;            // 12: width x height 4-byte pixels, row 0 first, no gaps
 };
 
 struct HostRecord {
-  int32_t host_version_major;        // 0x000: host's version, major
-  int32_t host_version_minor;        // 0x004: host's version, minor
-  uint8_t host_reserved0[0x80];      // 0x008: the host's own
-  int32_t plugin_version_major;      // 0x088: written by every PI_Open (1)
-  int32_t plugin_version_minor;      // 0x08C: written by every PI_Open (83)
-  char plugin_name[0x80];            // 0x090: "mattelens" and its NUL, written once
-  void* user_data;                   // 0x110: the InstanceRecord; null until the first PI_Open
-  int32_t user_data_size;            // 0x114: size of the instance record as the host is told it (44)
-  HostCallFn host_call;              // 0x118: the host's call-back
-  uint8_t host_reserved1[0x0C];      // 0x11C: the host's own
-  int32_t image_width;               // 0x128: width of source and destination
-  int32_t image_height;              // 0x12C: height of source and destination
-  uint8_t host_reserved2[0x14];      // 0x130: the host's own
-  int8_t channel_position[4];        // 0x144: byte of red, green, blue, alpha (alpha is always 3)
-  PixelBlock* destination;           // 0x148: the image the plug-in writes
-  PixelBlock* source;                // 0x14C: the current image as the host gives it; read only
+  int32_t host_version_major;    // 0x000: host's version, major
+  int32_t host_version_minor;    // 0x004: host's version, minor
+  uint8_t host_reserved0[0x80];  // 0x008: the host's own
+  int32_t plugin_version_major;  // 0x088: written by every PI_Open (1)
+  int32_t plugin_version_minor;  // 0x08C: written by every PI_Open (83)
+  char plugin_name[0x80];        // 0x090: "mattelens" and its NUL, written once
+  void* user_data;               // 0x110: the InstanceRecord; null until the first PI_Open
+  int32_t user_data_size;        // 0x114: size of the instance record as the host is told it (44)
+  HostCallFn host_call;          // 0x118: the host's call-back
+  uint8_t host_reserved1[0x0C];  // 0x11C: the host's own
+  int32_t image_width;           // 0x128: width of source and destination
+  int32_t image_height;          // 0x12C: height of source and destination
+  uint8_t host_reserved2[0x14];  // 0x130: the host's own
+  int8_t channel_position[4];    // 0x144: byte of red, green, blue, alpha (alpha is always 3)
+  PixelBlock* destination;       // 0x148: the image the plug-in writes
+  PixelBlock* source;            // 0x14C: the current image as the host gives it; read only
 };
 
 }  // extern "C"

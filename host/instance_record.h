@@ -9,11 +9,11 @@
 #include "host/host_record.h"
 
 struct InstanceRecord {
-  int32_t language;        // 1 English, 2 French
-  int32_t start;           // low clip
-  int32_t end;             // high clip
-  int32_t window;          // (start + end) / 2, shown on the panel
-  int32_t xpos;            // panel position as the host last reported it
+  int32_t language;  // 1 English, 2 French
+  int32_t start;     // low clip
+  int32_t end;       // high clip
+  int32_t window;    // (start + end) / 2, shown on the panel
+  int32_t xpos;      // panel position as the host last reported it
   int32_t ypos;
   int32_t selectionstart;  // first image of the range last chosen
   int32_t selectionend;    // last image of the range last chosen
@@ -31,9 +31,7 @@ static_assert(sizeof(InstanceRecord) == kInstanceRecordSize);
 
 // The record of a HostRecord, or null before the first PI_Open. Only the
 // entry points look it up; they hand it on to what they call.
-inline InstanceRecord* instance_of(HostRecord& host) {
-  return static_cast<InstanceRecord*>(host.user_data);
-}
+inline InstanceRecord* instance_of(HostRecord& host) { return static_cast<InstanceRecord*>(host.user_data); }
 
 // Whether the view shows as inverted: only the byte 255 inverts.
 inline bool is_inverted(const InstanceRecord& record) { return record.invert == 255; }

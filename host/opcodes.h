@@ -5,18 +5,18 @@
 #include <cstdint>
 
 enum HostOpcode : int32_t {
-  kOpMessage = 134,          // text
-  kOpAskChoice = 135,        // question, first label, second label
-  kOpAskNumber = 136,        // prompt, int32_t* value, minimum, maximum
-  kOpUpdateRect = 138,       // x0, y0, x1, y1 (corners included)
-  kOpCommand = 139,          // command, answer buffer or null
-  kOpPutBlock = 141,         // pixels, x, y, width, height, word5, word6
-  kOpOpenRequester = 228,    // width, height, x, y, flags, title
-  kOpCloseRequester = 229,   // requester
-  kOpRequester = 230,        // sub-operation, requester, ...
-  kOpReqPutImage = 232,      // pixels, x, y, width, height, word5, requester (requester last)
-  kOpWriteSetting = 728,     // section, key, value, 0, 0
-  kOpReadSetting = 729,      // section, key, buffer, default, max_length
+  kOpMessage = 134,         // text
+  kOpAskChoice = 135,       // question, first label, second label
+  kOpAskNumber = 136,       // prompt, int32_t* value, minimum, maximum
+  kOpUpdateRect = 138,      // x0, y0, x1, y1 (corners included)
+  kOpCommand = 139,         // command, answer buffer or null
+  kOpPutBlock = 141,        // pixels, x, y, width, height, word5, word6
+  kOpOpenRequester = 228,   // width, height, x, y, flags, title
+  kOpCloseRequester = 229,  // requester
+  kOpRequester = 230,       // sub-operation, requester, ...
+  kOpReqPutImage = 232,     // pixels, x, y, width, height, word5, requester (requester last)
+  kOpWriteSetting = 728,    // section, key, value, 0, 0
+  kOpReadSetting = 729,     // section, key, buffer, default, max_length
 };
 
 enum RequesterSubOp : int32_t {

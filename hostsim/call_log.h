@@ -12,8 +12,8 @@ namespace hostsim {
 struct PutBlockRun {
   uint64_t count = 0;
   int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // bounding box of the blocks put
-  bool unit_blocks = true;   // every block 1 x 1 with words 5 and 6 zero
-  bool row_order = true;     // each block right after the one before, rows top to bottom
+  bool unit_blocks = true;                             // every block 1 x 1 with words 5 and 6 zero
+  bool row_order = true;                               // each block right after the one before, rows top to bottom
   int32_t last_x = 0, last_y = 0;
   // checksum_words over the destination pixels inside the box, row by row,
   // as the run left them: for a run in row order, the pixels put.

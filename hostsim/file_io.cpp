@@ -37,7 +37,8 @@ bool write_all(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
 #if defined(_WIN32)
-    const int n = ::_write(fd, bytes.data() + done, static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
+    const int n =
+        ::_write(fd, bytes.data() + done, static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
 #else
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
 #endif

@@ -16,8 +16,7 @@ struct ImageFormats {
   std::function<std::optional<Image>(const std::string& path, const int8_t channel_position[4], std::string& error)>
       read;
   // Writes host pixels as an RGBA picture.
-  std::function<bool(const std::string& path, const Image& image, const int8_t channel_position[4],
-                     std::string& error)>
+  std::function<bool(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error)>
       write_rgba;
   // Writes a grey view as an opaque grey picture.
   std::function<bool(const std::string& path, const Image& image, std::string& error)> write_grey;

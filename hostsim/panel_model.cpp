@@ -18,8 +18,7 @@ bool inside(const PanelDrawing& d, int32_t x0, int32_t y0, int32_t x1, int32_t y
     case PanelDrawing::kPrint:
       // The painter's font is 4 pixels a character and 6 rows high.
       return in(d.x, d.y) && in(d.x + 4 * static_cast<int64_t>(d.text.size()), d.y + 5);
-    case PanelDrawing::kLine:
-      return in(d.fx1 >> 16, d.fy1 >> 16) && in(d.fx2 >> 16, d.fy2 >> 16);
+    case PanelDrawing::kLine: return in(d.fx1 >> 16, d.fy1 >> 16) && in(d.fx2 >> 16, d.fy2 >> 16);
   }
   return false;
 }

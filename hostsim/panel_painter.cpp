@@ -63,8 +63,9 @@ Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t 
       case PanelDrawing::kImage:
         for (int32_t y = 0; y < d.height; ++y)
           for (int32_t x = 0; x < d.width; ++x) {
-            const auto c = rgba_of(
-                d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)], channel_position);
+            const auto c =
+                rgba_of(d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)],
+                        channel_position);
             p.cell(d.x + x, d.y + y, c[0], c[1], c[2]);
           }
         break;

@@ -32,7 +32,8 @@ bool has_white_space(const std::string& s) {
 
 }  // namespace
 
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4], const ImageFormats& formats) {
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
+                                  const ImageFormats& formats) {
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {

@@ -20,7 +20,8 @@ struct ProjectFolder {
 };
 
 // Reads the layout; images are read when first shown, in the channel order given.
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4], const ImageFormats& formats);
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
+                                  const ImageFormats& formats);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through

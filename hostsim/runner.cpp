@@ -89,7 +89,8 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
       std::string error;
       if (!images.write_grey(file, image.pixels, error) && save_error.empty()) save_error = error;
       ++saved;
-      std::fprintf(stderr, terminal ? "\rhostsim: saved %zu: %s\033[K" : "hostsim: saved %zu: %s\n", saved, file.c_str());
+      std::fprintf(stderr, terminal ? "\rhostsim: saved %zu: %s\033[K" : "hostsim: saved %zu: %s\n", saved,
+                   file.c_str());
     });
     SessionHooks hooks;
     auto in_out = [&](const std::string& file) { return (fs::path(o.out) / file).string(); };

@@ -10,7 +10,6 @@
 
 namespace hostsim {
 
-
 struct RunConfig {
   std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";
   std::string transcript, save_project;

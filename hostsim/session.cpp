@@ -26,9 +26,16 @@ const char kSessionSteps[] =
 namespace {
 
 const std::map<std::string, int32_t> kControls = {
-    {"start", CTL_START},           {"end", CTL_END},           {"invert", CTL_INVERT}, {"layer-up", CTL_LAYER_UP},
-    {"layer-down", CTL_LAYER_DOWN}, {"prev-image", CTL_PREV_IMAGE}, {"next-image", CTL_NEXT_IMAGE},
-    {"shift", CTL_SHIFT},           {"save", CTL_SAVE},         {"write", CTL_WRITE},
+    {"start", CTL_START},
+    {"end", CTL_END},
+    {"invert", CTL_INVERT},
+    {"layer-up", CTL_LAYER_UP},
+    {"layer-down", CTL_LAYER_DOWN},
+    {"prev-image", CTL_PREV_IMAGE},
+    {"next-image", CTL_NEXT_IMAGE},
+    {"shift", CTL_SHIFT},
+    {"save", CTL_SAVE},
+    {"write", CTL_WRITE},
 };
 
 const std::map<std::string, int32_t> kEvents = {
@@ -124,7 +131,8 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
     } else if (verb == "prefer" && count(2)) {
       s.kind = Step::kPrefer;
       for (size_t i = 0; i < w[1].size(); ++i) {
-        if (w[1].compare(i, 2, "\\x") == 0 && i + 3 < w[1].size() && std::isxdigit(static_cast<unsigned char>(w[1][i + 2])) &&
+        if (w[1].compare(i, 2, "\\x") == 0 && i + 3 < w[1].size() &&
+            std::isxdigit(static_cast<unsigned char>(w[1][i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(w[1][i + 3]))) {
           s.text += static_cast<char>(std::stoi(w[1].substr(i + 2, 2), nullptr, 16));
           i += 3;
@@ -192,8 +200,8 @@ std::string run_session(SimHost& host, const std::vector<Step>& steps, const Ses
     }
     if (hooks.log) hooks.log(s, note);
     if (host.options().strict && host.violations().size() > violations)
-      return file_name + ":" + std::to_string(s.line) + ": the plug-in broke the interface: " +
-             host.violations()[violations].what;
+      return file_name + ":" + std::to_string(s.line) +
+             ": the plug-in broke the interface: " + host.violations()[violations].what;
   }
   return {};
 }

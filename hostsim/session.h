@@ -14,8 +14,26 @@ namespace hostsim {
 
 struct Step {
   enum Kind {
-    kOpen, kParameters, kEvent, kMove, kClick, kSlide, kAbout, kStart, kWork, kClose, kFinish,
-    kPrefer, kAnswerChoice, kAnswerNumber, kAnswerKeep, kAnswerFile, kAnswerCancel, kUndo, kSnapshotPanel, kSnapshotView,
+    kOpen,
+    kParameters,
+    kEvent,
+    kMove,
+    kClick,
+    kSlide,
+    kAbout,
+    kStart,
+    kWork,
+    kClose,
+    kFinish,
+    kPrefer,
+    kAnswerChoice,
+    kAnswerNumber,
+    kAnswerKeep,
+    kAnswerFile,
+    kAnswerCancel,
+    kUndo,
+    kSnapshotPanel,
+    kSnapshotView,
   } kind = kOpen;
   int32_t a = 0, b = 0;  // numbers of the step
   std::string text;      // file name or answer

@@ -121,8 +121,8 @@ int32_t SimHost::put_block_slow(HostWord* block) {
   PutBlockRun* open = log_.open_run();
   PutBlockRun& r = open != nullptr ? *open : log_.start_run(x, y);
   const int32_t w = int_word(block[3]), h = int_word(block[4]);
-  const bool next_in_row = (y == r.last_y && x == r.last_x + 1 && x < width) ||
-                           (y == r.last_y + 1 && x == 0 && r.last_x == width - 1);
+  const bool next_in_row =
+      (y == r.last_y && x == r.last_x + 1 && x < width) || (y == r.last_y + 1 && x == 0 && r.last_x == width - 1);
   r.row_order = r.row_order && next_in_row;
   r.max_x = std::max(r.max_x, r.last_x);  // the short path leaves the row's end to here
   r.unit_blocks = r.unit_blocks && w == 1 && h == 1 && block[5] == 0 && block[6] == 0;

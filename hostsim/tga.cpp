@@ -55,7 +55,8 @@ std::optional<Image> read_tga(const std::string& path, const int8_t channel_posi
   while (raw.size() < count * pixel) {
     if (type == 2 || type == 3) {
       if (data.size() < at + count * pixel) return bad("cut short");
-      raw.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + count * pixel));
+      raw.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + count * pixel));
       break;
     }
     if (at >= data.size()) return bad("cut short");

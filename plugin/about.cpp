@@ -1,10 +1,10 @@
 // PI_About: the plug-in's name and version in the user's language.
 #include <cstring>
 
+#include "host/entry_points.h"
 #include "host/host_ops.h"
 #include "host/host_text.h"
 #include "host/instance_record.h"
-#include "host/entry_points.h"
 #include "settings/language.h"
 
 extern "C" int32_t ML_CDECL PI_About(HostRecord* host) {

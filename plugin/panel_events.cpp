@@ -3,10 +3,10 @@
 #include "alphaview/minisliders.h"
 #include "alphaview/panel.h"
 #include "alphaview/render.h"
+#include "host/entry_points.h"
 #include "host/host_ops.h"
 #include "host/instance_record.h"
 #include "host/panel_interface.h"
-#include "host/entry_points.h"
 #include "project/grey_view.h"
 #include "project/navigation.h"
 #include "project/save_range.h"
@@ -83,8 +83,7 @@ extern "C" int32_t ML_CDECL PI_Msg(HostRecord* host, uint32_t event, RequesterHa
       if (data == nullptr || !move_minislider(*r, data[0], data[1])) break;
       repaint(*host, requester, *r);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -26,9 +26,8 @@ void cut_extension(char* name) {
 int32_t save_to_disk(HostRecord& host, InstanceRecord& r, const GreyView& view) {
   Answer answer;
   for (;;) {
-    command_with_answer(host,
-                        format_text(message_text(MSG_REQ_FILE, r.language), proposal(r.path), proposal(r.name), "*.*"),
-                        answer);
+    command_with_answer(
+        host, format_text(message_text(MSG_REQ_FILE, r.language), proposal(r.path), proposal(r.name), "*.*"), answer);
     if (equal_ignoring_case(answer.text, "Cancel")) return 0;
     const char* backslash = std::strrchr(answer.text, '\\');
     if (answer.text[0] == '\0' || backslash == nullptr || backslash - answer.text < 2) continue;
@@ -46,9 +45,9 @@ int32_t save_to_disk(HostRecord& host, InstanceRecord& r, const GreyView& view) 
 void save_range(HostRecord& host, InstanceRecord& r, const FrameRange& range, const GreyView& view) {
   if (r.name == nullptr || r.path == nullptr) return;
   cut_extension(r.name);
-  const bool absolute = host_ask_choice(host, message_text(MSG_ASK_NUMBERING, r.language),
-                                        message_text(MSG_ABSOLUTE, r.language),
-                                        message_text(MSG_RELATIVE, r.language)) == 1;
+  const bool absolute =
+      host_ask_choice(host, message_text(MSG_ASK_NUMBERING, r.language), message_text(MSG_ABSOLUTE, r.language),
+                      message_text(MSG_RELATIVE, r.language)) == 1;
   if (range.first > range.last) return;
   const int32_t clicked = leave_clicked_image(host, view);
   Answer answer;

@@ -8,7 +8,9 @@
 
 int32_t language_count = 0;
 
-const char* const kSupportedLanguages[2] = {"english", "fran\xE7" "ais"};
+const char* const kSupportedLanguages[2] = {"english",
+                                            "fran\xE7"
+                                            "ais"};
 
 namespace {
 
@@ -22,8 +24,13 @@ struct Preference {
 
 // In the order they are read.
 constexpr Preference kPreferences[5] = {
-    {"prefered", "english"},        {"language1", "espa\xF1ol"}, {"language0", "fran\xE7" "ais"},
-    {"language2", "Deutsch"},       {"language3", "Italiano"},
+    {"prefered", "english"},
+    {"language1", "espa\xF1ol"},
+    {"language0",
+     "fran\xE7"
+     "ais"},
+    {"language2", "Deutsch"},
+    {"language3", "Italiano"},
 };
 
 // The order of trying, as indices into kPreferences: prefered, language0..3.

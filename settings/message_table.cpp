@@ -13,8 +13,10 @@ const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
     "This minislider moves the low clipping value.",
     "Ce minislider d\xE9place la valeur basse de coupure.",
     // MSG_HELP_INVERT
-    "This button inverts the displayed alpha.\n\nwhen inverted,\nan Exclamation mark will be shown and\nthe grey circular range will be swapped.",
-    "Ce bouton inverse l'alpha affich\xE9.\n\nEn cas d'inversion,\nun point d'exclamation sera affich\xE9 et\nle cercle d\xE9grad\xE9 gris sera retourn\xE9.",
+    "This button inverts the displayed alpha.\n\nwhen inverted,\nan Exclamation mark will be shown and\nthe grey "
+    "circular range will be swapped.",
+    "Ce bouton inverse l'alpha affich\xE9.\n\nEn cas d'inversion,\nun point d'exclamation sera affich\xE9 et\nle "
+    "cercle d\xE9grad\xE9 gris sera retourn\xE9.",
     // MSG_HELP_LAYER_UP
     "Jumps to higher layer if exists.",
     "Saute au calque sup\xE9rieur s'il existe.",
@@ -23,13 +25,16 @@ const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
     "Saute au calque inf\xE9rieur s'il existe.",
     // MSG_HELP_PREV_IMAGE
     "Jumps to previous image if exists.",
-    ("Saute \xE0 l'image pr\xE9" "c\xE9" "dente si elle existe."),
+    ("Saute \xE0 l'image pr\xE9"
+     "c\xE9"
+     "dente si elle existe."),
     // MSG_HELP_NEXT_IMAGE
     "Jumps to next image if exists.",
     "Saute \xE0 l'image suivante si elle existe.",
     // MSG_HELP_SAVE
     "Saves a range of alphas to disk.\nThe image mode used will be the one selected in Aura.",
-    "Sauve une selection d'images sur un disque.\nLe mode de sauvegarde utilis\xE9 sera celui s\xE9lectionn\xE9 dans Aura.",
+    "Sauve une selection d'images sur un disque.\nLe mode de sauvegarde utilis\xE9 sera celui s\xE9lectionn\xE9 dans "
+    "Aura.",
     // MSG_HELP_WRITE
     "Writes alpha representations to current layer.",
     "Inscrit l'alpha sur le calque courant.",
@@ -61,6 +66,9 @@ const char* const MessageTable[MSG_COUNT * kMessageLanguages] = {
     "Absolute",
     "Absolu",
     // MSG_ABOUT
-    "* * *   %s V%d.%2d   * * *\n\nShows the alpha channel of the current image as a grey picture,\nwith a low and a high clip and an inverted view,\nand saves or writes the grey views of a range of images.\n",
-    ("* * *   %s V%d.%2d   * * *\n\nMontre le canal alpha de l'image courante en niveaux de gris,\navec une coupure basse et une coupure haute et une vue invers\xE9" "e,\net sauve ou inscrit les vues grises d'une suite d'images.\n"),
+    "* * *   %s V%d.%2d   * * *\n\nShows the alpha channel of the current image as a grey picture,\nwith a low and a "
+    "high clip and an inverted view,\nand saves or writes the grey views of a range of images.\n",
+    ("* * *   %s V%d.%2d   * * *\n\nMontre le canal alpha de l'image courante en niveaux de gris,\navec une coupure "
+     "basse et une coupure haute et une vue invers\xE9"
+     "e,\net sauve ou inscrit les vues grises d'une suite d'images.\n"),
 };

@@ -66,7 +66,7 @@ void ring(Canvas& c, bool reversed) {
       const double d = std::hypot(x - cx, y - cy);
       if (y > cy + 0.5) continue;
       const double angle = std::atan2(cy - y, x - cx);  // pi at the left end, 0 at the right
-      double t = 1.0 - angle / std::numbers::pi;                     // 0 left, 1 right
+      double t = 1.0 - angle / std::numbers::pi;        // 0 left, 1 right
       t = std::clamp(t, 0.0, 1.0);
       if (d >= 28.5 && d < 31.0) {
         const double shade = 0.85 + 0.15 * std::cos(angle - std::numbers::pi / 3);
@@ -86,10 +86,22 @@ void chevron(Canvas& c, int x0, int y0, int x1, int y1, char dir) {
       double u, v;  // u along the pointing direction 0..1, v across -1..1
       const double w = x1 - x0, h = y1 - y0;
       switch (dir) {
-        case 'u': u = (y1 - y) / h; v = (x - (x0 + w / 2)) / (w / 2); break;
-        case 'd': u = (y - y0) / h; v = (x - (x0 + w / 2)) / (w / 2); break;
-        case 'l': u = (x1 - x) / w; v = (y - (y0 + h / 2)) / (h / 2); break;
-        default: u = (x - x0) / w; v = (y - (y0 + h / 2)) / (h / 2); break;
+        case 'u':
+          u = (y1 - y) / h;
+          v = (x - (x0 + w / 2)) / (w / 2);
+          break;
+        case 'd':
+          u = (y - y0) / h;
+          v = (x - (x0 + w / 2)) / (w / 2);
+          break;
+        case 'l':
+          u = (x1 - x) / w;
+          v = (y - (y0 + h / 2)) / (h / 2);
+          break;
+        default:
+          u = (x - x0) / w;
+          v = (y - (y0 + h / 2)) / (h / 2);
+          break;
       }
       const double edge = 1.0 - u;  // half-width of the triangle at u
       const double inside = edge - std::abs(v);
@@ -226,7 +238,8 @@ std::vector<uint32_t> rows(Canvas& c, int y0, int y1) {
 void write_array(FILE* f, const char* name, const char* size, const std::vector<uint32_t>& words) {
   std::fprintf(f, "\nconst uint32_t %s[%s] = {\n", name, size);
   for (size_t i = 0; i < words.size(); ++i)
-    std::fprintf(f, "%s0x%08X,%s", i % 6 == 0 ? "    " : " ", words[i], i % 6 == 5 || i + 1 == words.size() ? "\n" : "");
+    std::fprintf(f, "%s0x%08X,%s", i % 6 == 0 ? "    " : " ", words[i],
+                 i % 6 == 5 || i + 1 == words.size() ? "\n" : "");
   std::fprintf(f, "};\n");
 }
 
@@ -250,6 +263,7 @@ int main(int argc, char** argv) {
                "#include \"alphaview/panel_images.h\"\n");
   write_array(f, "panel_top_pixels", "kPanelTopWidth * kPanelTopHeight", draw_top());
   write_array(f, "panel_body_pixels", "kPanelBodyWidth * kPanelBodyHeight", rows(body, kTop, kBottom));
-  write_array(f, "panel_invert_pixels", "kPanelInvertWidth * kPanelInvertHeight", rows(inverted, kPanelInvertY, kPanelInvertY + kPanelInvertHeight));
+  write_array(f, "panel_invert_pixels", "kPanelInvertWidth * kPanelInvertHeight",
+              rows(inverted, kPanelInvertY, kPanelInvertY + kPanelInvertHeight));
   return std::fclose(f) == 0 ? 0 : 1;
 }

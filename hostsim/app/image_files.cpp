@@ -68,7 +68,8 @@ bool write_bytes(const std::string& path, int width, int height, int channels, c
 
 }  // namespace
 
-bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error) {
+bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4],
+                     std::string& error) {
   std::vector<uint8_t> data(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto rgba = rgba_of(image.pixels[i], channel_position);

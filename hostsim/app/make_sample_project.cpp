@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
       char file[64];
       std::snprintf(file, sizeof file, "%s.%04d.%s", l.name, n, extension.c_str());
       std::string error;
-      if (!write((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant),
-                                    rgba, error)) {
+      if (!write((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant), rgba,
+                 error)) {
         std::fprintf(stderr, "make_sample_project: %s\n", error.c_str());
         return 1;
       }

@@ -21,7 +21,7 @@ namespace {
 using Ini = CSimpleIniCaseA;
 
 void configure(Ini& ini) {
-  ini.SetUnicode(false);   // values are bytes, not UTF-8
+  ini.SetUnicode(false);  // values are bytes, not UTF-8
   ini.SetMultiKey(false);
   ini.SetMultiLine(true);  // a value with a line break survives
   ini.SetQuotes(true);     // and one with spaces at its ends

@@ -21,10 +21,8 @@ TEST(Gauge, WorkedValues) {
     double px, py, qx, qy;
   };
   const Case cases[] = {
-      {0, 3.0000, 84.0717, 7.0000, 84.0621},
-      {127, 32.2164, 54.0115, 32.3209, 58.0100},
-      {128, 32.9522, 54.0000, 32.9586, 58.0000},
-      {255, 62.9891, 83.2403, 58.9906, 83.3416},
+      {0, 3.0000, 84.0717, 7.0000, 84.0621},     {127, 32.2164, 54.0115, 32.3209, 58.0100},
+      {128, 32.9522, 54.0000, 32.9586, 58.0000}, {255, 62.9891, 83.2403, 58.9906, 83.3416},
       {126, 32.2164, 54.0115, 32.3209, 58.0100},  // shares h = 63 with 127
       {129, 32.9522, 54.0000, 32.9586, 58.0000},
   };
@@ -49,10 +47,14 @@ struct LineWant {
 
 // With the default clips.
 const LineWant kDefaultLines[9] = {
-    {9, 32, 3.0000, 49, 0xFF000000},          {3.0000, 49, 3.0000, 84.0717, 0xFF000000},
-    {3.0000, 84.0717, 7.0000, 84.0621, 0xFFFF0000},  {32, 32, 32.2164, 49, 0xFF000000},
-    {32.2164, 49, 32.2164, 54.0115, 0xFF000000},  {32.2164, 54.0115, 32.3209, 58.0100, 0xFFFF0000},
-    {55, 32, 62.9891, 49, 0xFF000000},        {62.9891, 49, 62.9891, 83.2403, 0xFF000000},
+    {9, 32, 3.0000, 49, 0xFF000000},
+    {3.0000, 49, 3.0000, 84.0717, 0xFF000000},
+    {3.0000, 84.0717, 7.0000, 84.0621, 0xFFFF0000},
+    {32, 32, 32.2164, 49, 0xFF000000},
+    {32.2164, 49, 32.2164, 54.0115, 0xFF000000},
+    {32.2164, 54.0115, 32.3209, 58.0100, 0xFFFF0000},
+    {55, 32, 62.9891, 49, 0xFF000000},
+    {62.9891, 49, 62.9891, 83.2403, 0xFF000000},
     {62.9891, 83.2403, 58.9906, 83.3416, 0xFFFF0000},
 };
 
@@ -73,9 +75,9 @@ TEST(Panel, OpeningBuildsControlsHelpUndoThenRepaint) {
   want.push_back("host_update_rect");
   EXPECT_EQ(rig.ops(), want);
   const std::vector<std::vector<int64_t>> controls = {
-      {0, 15, 80, 16, 1, 0x80000, 0},  {23, 15, 80, 16, 8, 0x80000, 0}, {46, 15, 80, 16, 2, 0x80000, 0},
-      {20, 72, 25, 25, 3, 25, 0},      {25, 60, 15, 8, 4, 25, 0},       {25, 101, 15, 8, 5, 25, 0},
-      {8, 77, 8, 15, 6, 25, 0},        {49, 77, 8, 15, 7, 25, 0},       {1, 114, 23, 16, 9, 25, 0},
+      {0, 15, 80, 16, 1, 0x80000, 0}, {23, 15, 80, 16, 8, 0x80000, 0}, {46, 15, 80, 16, 2, 0x80000, 0},
+      {20, 72, 25, 25, 3, 25, 0},     {25, 60, 15, 8, 4, 25, 0},       {25, 101, 15, 8, 5, 25, 0},
+      {8, 77, 8, 15, 6, 25, 0},       {49, 77, 8, 15, 7, 25, 0},       {1, 114, 23, 16, 9, 25, 0},
       {44, 114, 23, 16, 10, 25, 0},
   };
   const std::vector<int64_t> help_ids = {1, 8, 2, 3, 4, 5, 6, 7, 9, 10};
@@ -132,7 +134,8 @@ TEST(Panel, NumbersPrintWithAtLeastThreeCharacters) {
     const char* want_window;
     const char* want_end;
   };
-  const Case cases[] = {{7, 127, "007", "067", "127"}, {-5, 0, "-05", "-02", "000"}, {1000, 1234, "1000", "1117", "1234"}};
+  const Case cases[] = {
+      {7, 127, "007", "067", "127"}, {-5, 0, "-05", "-02", "000"}, {1000, 1234, "1000", "1117", "1234"}};
   for (const Case& c : cases) {
     PluginRig rig;
     rig.open_panel();
@@ -194,8 +197,7 @@ TEST(PanelPainter, TellingPixels) {
   PluginRig rig;
   rig.open_panel();
   const int32_t scale = 4;
-  const hostsim::Image picture =
-      hostsim::paint_panel(rig.host.panel(), rig.host.options().channel_position, scale);
+  const hostsim::Image picture = hostsim::paint_panel(rig.host.panel(), rig.host.options().channel_position, scale);
   ASSERT_EQ(picture.width, 66 * scale);
   ASSERT_EQ(picture.height, 131 * scale);
   auto rgb = [&](double x, double y) {

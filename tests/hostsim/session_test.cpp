@@ -30,7 +30,9 @@ TEST(Session, ParsesEveryStep) {
   const hostsim::ParsedSession s = hostsim::parse_session(text, "t.session");
   ASSERT_EQ(s.error, "");
   ASSERT_EQ(s.steps.size(), 18u);
-  EXPECT_EQ(s.steps[14].text, "fran\xE7" "ais");
+  EXPECT_EQ(s.steps[14].text,
+            "fran\xE7"
+            "ais");
   EXPECT_EQ(s.steps[3].a, 300);
   EXPECT_EQ(s.steps[4].a, -5);
   EXPECT_EQ(s.steps[4].b, 70);

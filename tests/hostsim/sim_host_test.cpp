@@ -43,13 +43,31 @@ TEST(SimHost, RecordsViolations) {
     const char* violation_starts;
   };
   const Case cases[] = {
-      {"unknown opcode", [](HostRecord& h) { HostWord b[1] = {0}; host_call(h, 999, b); }, "unknown opcode"},
-      {"unknown sub-operation", [](HostRecord& h) { HostWord b[2] = {77, 0}; host_call(h, 230, b); },
+      {"unknown opcode",
+       [](HostRecord& h) {
+         HostWord b[1] = {0};
+         host_call(h, 999, b);
+       },
+       "unknown opcode"},
+      {"unknown sub-operation",
+       [](HostRecord& h) {
+         HostWord b[2] = {77, 0};
+         host_call(h, 230, b);
+       },
        "unknown panel sub-operation"},
-      {"unknown command", [](HostRecord& h) { char a[8000]; host_command(h, "TV_Explode", a); }, "unknown command"},
+      {"unknown command",
+       [](HostRecord& h) {
+         char a[8000];
+         host_command(h, "TV_Explode", a);
+       },
+       "unknown command"},
       {"two-line command", [](HostRecord& h) { host_command(h, "tv_layerimage 1\ntv_layerimage 2", nullptr); },
        "command of more than one line"},
-      {"put outside", [](HostRecord& h) { uint32_t p = 0; host_put_block(h, &p, 4, 0, 1, 1, 0, 0); },
+      {"put outside",
+       [](HostRecord& h) {
+         uint32_t p = 0;
+         host_put_block(h, &p, 4, 0, 1, 1, 0, 0);
+       },
        "host_put_block outside"},
       {"panel op without a panel", [](HostRecord& h) { req_print(h, 5, 0, 0, "x", 1, 0, 0); },
        "panel operation with a requester handle"},
@@ -58,7 +76,8 @@ TEST(SimHost, RecordsViolations) {
     SimHost host = small_host();
     c.act(host.record());
     ASSERT_FALSE(host.violations().empty()) << c.name;
-    EXPECT_EQ(host.violations()[0].what.rfind(c.violation_starts, 0), 0u) << c.name << ": " << host.violations()[0].what;
+    EXPECT_EQ(host.violations()[0].what.rfind(c.violation_starts, 0), 0u)
+        << c.name << ": " << host.violations()[0].what;
   }
 }
 

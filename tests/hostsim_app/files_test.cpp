@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "hostsim/app/image_files.h"
-#include "hostsim/project_folder.h"
-#include "hostsim/saved_files.h"
 #include "hostsim/ini/settings_file.h"
+#include "hostsim/project_folder.h"
 #include "hostsim/sample_image.h"
+#include "hostsim/saved_files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,9 +33,7 @@ struct TempDir {
   fs::path path;
 };
 
-void write_text(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
+void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -103,7 +101,9 @@ TEST(SettingsFile, RoundTripKeepsEveryByte) {
   store["mattelens"]["path"] = "c:\\caf\xE9\\r\xE9sultat";
   store["mattelens"]["name"] = " padded name ";
   store["mattelens"]["start"] = "-12";
-  store["multilanguage"]["prefered"] = "fran\xE7" "ais";
+  store["multilanguage"]["prefered"] =
+      "fran\xE7"
+      "ais";
   store["mattelens"]["two lines"] = "first\nsecond";
   ASSERT_EQ(hostsim::save_settings_file(file, store), "");
   const hostsim::SettingsLoad loaded = hostsim::load_settings_file(file);
@@ -199,10 +199,8 @@ TEST(SavedFiles, NamesStayInsideTheOutputFolder) {
     const char* want;
   };
   const Case cases[] = {
-      {"c:\\anim\\frame00010", "out/c/anim/frame00010.png"},
-      {"c:\\frame00000", "out/c/frame00000.png"},
-      {"..\\..\\etc\\passwd", "out/etc/passwd.png"},
-      {"/abs/path\\x00001", "out/abs/path/x00001.png"},
+      {"c:\\anim\\frame00010", "out/c/anim/frame00010.png"}, {"c:\\frame00000", "out/c/frame00000.png"},
+      {"..\\..\\etc\\passwd", "out/etc/passwd.png"},         {"/abs/path\\x00001", "out/abs/path/x00001.png"},
       {"d:\\.\\a\\\\b00001", "out/d/a/b00001.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(hostsim::saved_file_path("out", c.name, "png"), c.want) << c.name;

@@ -44,8 +44,8 @@ TEST(EntryPoints, ParametersWithNonZeroReadsNoSettingsAndOpensNoPanel) {
 
 TEST(EntryPoints, ParametersOpensThePanelAtTheStoredPlace) {
   PluginRig rig;
-  rig.host.settings()["mattelens"] = {{"start", "10"}, {"end", "21"}, {"window", "200"}, {"xpos", "300"},
-                                      {"ypos", "-12"}};
+  rig.host.settings()["mattelens"] = {
+      {"start", "10"}, {"end", "21"}, {"window", "200"}, {"xpos", "300"}, {"ypos", "-12"}};
   rig.host.open();
   EXPECT_EQ(rig.host.parameters(0), 1);
   EXPECT_EQ(rig.record().start, 10);
@@ -83,7 +83,9 @@ TEST(EntryPoints, BeforeOpenNothingHappens) {
 }
 
 TEST(About, FirstLineInBothLanguages) {
-  for (const char* preferred : {"english", "fran\xE7" "ais"}) {
+  for (const char* preferred : {"english",
+                                "fran\xE7"
+                                "ais"}) {
     PluginRig rig;
     rig.host.settings()["multilanguage"]["prefered"] = preferred;
     rig.host.open();

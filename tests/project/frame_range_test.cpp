@@ -51,8 +51,7 @@ TEST(FrameRange, ClampsThenAsks) {
     for (const hostsim::Call& call : rig.host.calls())
       if (call.op == "host_ask_number") asked.push_back(&call);
     ASSERT_EQ(asked.size(), 2u) << c.name;
-    const std::string bounds =
-        "(min: " + std::to_string(c.want_min) + "   max: " + std::to_string(c.want_max) + ")";
+    const std::string bounds = "(min: " + std::to_string(c.want_min) + "   max: " + std::to_string(c.want_max) + ")";
     EXPECT_EQ(asked[0]->texts[0], "Enter FIRST frame to save\n" + bounds) << c.name;
     EXPECT_EQ(asked[1]->texts[0], "Enter LAST frame to save\n" + bounds) << c.name;
     EXPECT_EQ(asked[0]->args, (std::vector<int64_t>{c.want_start, c.want_min, c.want_max})) << c.name;

@@ -25,8 +25,10 @@ TEST(Save, WorkedExampleInBothNumberings) {
     Commands saves;
   };
   const Case cases[] = {
-      {1, {"TV_SaveImage c:\\anim\\frame00010", "TV_SaveImage c:\\anim\\frame00011", "TV_SaveImage c:\\anim\\frame00012"}},
-      {0, {"TV_SaveImage c:\\anim\\frame00000", "TV_SaveImage c:\\anim\\frame00001", "TV_SaveImage c:\\anim\\frame00002"}},
+      {1,
+       {"TV_SaveImage c:\\anim\\frame00010", "TV_SaveImage c:\\anim\\frame00011", "TV_SaveImage c:\\anim\\frame00012"}},
+      {0,
+       {"TV_SaveImage c:\\anim\\frame00000", "TV_SaveImage c:\\anim\\frame00001", "TV_SaveImage c:\\anim\\frame00002"}},
   };
   for (const Case& c : cases) {
     PluginRig rig(small_project({20}, 0, 5));
@@ -74,9 +76,18 @@ TEST(Save, FileRequestAnswers) {
       {"backslash second", {"a\\b.tga"}, 0, {"c:\\|image.any", "c:\\|image.any"}, "c:\\", "image.any"},
       {"ends with the backslash", {"c:\\anim\\"}, 0, {"c:\\|image.any", "c:\\anim|"}, "c:\\anim", ""},
       {"backslash third", {"c:\\frame.tga"}, 1, {"c:\\|image.any"}, "c:", "frame"},
-      {"a line break would be a second command", {"c:\\a\nTV_Explode\\b.tga"}, 0,
-       {"c:\\|image.any", "c:\\|image.any"}, "c:\\", "image.any"},
-      {"a bar would shift the fields", {"c:\\a|b\\c.tga"}, 0, {"c:\\|image.any", "c:\\|image.any"}, "c:\\", "image.any"},
+      {"a line break would be a second command",
+       {"c:\\a\nTV_Explode\\b.tga"},
+       0,
+       {"c:\\|image.any", "c:\\|image.any"},
+       "c:\\",
+       "image.any"},
+      {"a bar would shift the fields",
+       {"c:\\a|b\\c.tga"},
+       0,
+       {"c:\\|image.any", "c:\\|image.any"},
+       "c:\\",
+       "image.any"},
   };
   for (const Case& c : cases) {
     PluginRig rig(small_project({3}));
@@ -106,8 +117,8 @@ TEST(Save, BaseNameCuts) {
     const char* name;
     const char* want;
   };
-  const Case cases[] = {{"my.frame.tga", "my.frame"}, {"ab.tga", "ab"}, {"a.tga", "a.tga"},
-                        {".tga", ".tga"},             {"frame", "frame"}, {"", ""}};
+  const Case cases[] = {{"my.frame.tga", "my.frame"}, {"ab.tga", "ab"}, {"a.tga", "a.tga"}, {".tga", ".tga"},
+                        {"frame", "frame"},           {"", ""}};
   for (const Case& c : cases) {
     char name[32];
     std::strcpy(name, c.name);
@@ -156,7 +167,8 @@ TEST(Save, ImagesKeepTheirPixelsAndFilesCarryTheViews) {
   rig.host.msg(EVT_BUTTON_CLICKED, {CTL_SAVE});
   ASSERT_EQ(rig.host.saved().size(), 4u);
   for (int32_t j = 1; j <= 4; ++j)
-    EXPECT_EQ(rig.host.saved()[static_cast<size_t>(j - 1)].pixels, grey_view(image_of(before, 0, j), rig.record())) << j;
+    EXPECT_EQ(rig.host.saved()[static_cast<size_t>(j - 1)].pixels, grey_view(image_of(before, 0, j), rig.record()))
+        << j;
   // Back at the clicked image, with its view.
   EXPECT_EQ(rig.host.project().current_image, 2);
   EXPECT_EQ(rig.host.destination(), grey_view(rig.host.source(), rig.record()));

@@ -9,7 +9,9 @@
 
 namespace {
 
-const std::string kFrancais = "fran\xE7" "ais";
+const std::string kFrancais =
+    "fran\xE7"
+    "ais";
 
 TEST(Language, ChoiceFromThePreferences) {
   struct Case {
@@ -19,19 +21,36 @@ TEST(Language, ChoiceFromThePreferences) {
   };
   const Case cases[] = {
       {"nothing stored", {}, 1},
-      {"capital F", {{"prefered", "Fran\xE7" "ais"}}, 2},
-      {"capital cedilla is another byte", {{"prefered", "FRAN\xC7" "AIS"}, {"language0", "x"}}, 1},
-      {"Deutsch falls to language0's default", {{"prefered", "Deutsch"}}, 2},
-      {"language1 after language0",
-       {{"prefered", "Deutsch"}, {"language0", "Italiano"}, {"language1", "English"}},
+      {"capital F",
+       {{"prefered",
+         "Fran\xE7"
+         "ais"}},
+       2},
+      {"capital cedilla is another byte",
+       {{"prefered",
+         "FRAN\xC7"
+         "AIS"},
+        {"language0", "x"}},
        1},
+      {"Deutsch falls to language0's default", {{"prefered", "Deutsch"}}, 2},
+      {"language1 after language0", {{"prefered", "Deutsch"}, {"language0", "Italiano"}, {"language1", "English"}}, 1},
       {"none supported",
-       {{"prefered", "espa\xF1ol"}, {"language0", "Deutsch"}, {"language1", "Italiano"}, {"language2", "Dansk"},
+       {{"prefered", "espa\xF1ol"},
+        {"language0", "Deutsch"},
+        {"language1", "Italiano"},
+        {"language2", "Dansk"},
         {"language3", "Suomi"}},
        1},
       {"empty passes on", {{"prefered", ""}}, 2},
-      {"language3 last", {{"prefered", "x"}, {"language0", "x"}, {"language1", "x"}, {"language2", "x"},
-                          {"language3", "FRAN\xE7" "AIS"}}, 2},
+      {"language3 last",
+       {{"prefered", "x"},
+        {"language0", "x"},
+        {"language1", "x"},
+        {"language2", "x"},
+        {"language3",
+         "FRAN\xE7"
+         "AIS"}},
+       2},
   };
   for (const Case& c : cases) {
     PluginRig rig;
@@ -52,9 +71,14 @@ TEST(Language, ChoiceFromThePreferences) {
 }
 
 TEST(Language, FindScansFromTheLastName) {
-  const char* names[] = {"english", "English", "fran\xE7" "ais"};
+  const char* names[] = {"english", "English",
+                         "fran\xE7"
+                         "ais"};
   EXPECT_EQ(find_language(names, 3, "ENGLISH"), 2);
-  EXPECT_EQ(find_language(names, 3, "FRAN\xE7" "AIS"), 3);
+  EXPECT_EQ(find_language(names, 3,
+                          "FRAN\xE7"
+                          "AIS"),
+            3);
   EXPECT_EQ(find_language(names, 3, "engl"), 0);
   EXPECT_EQ(find_language(names, 0, "english"), 0);
 }
@@ -66,8 +90,14 @@ TEST(MessageTable, TextsAreTheirWindows1252Bytes) {
   EXPECT_EQ(std::string(message_text(MSG_ABOUT, 1)).rfind("* * *   %s V%d.%2d   * * *\n\n", 0), 0u);
   EXPECT_EQ(std::string(message_text(MSG_ABOUT, 2)).rfind("* * *   %s V%d.%2d   * * *\n\n", 0), 0u);
   // "d\xE9placer": the accented letter is one byte, and the letters after it stay letters.
-  EXPECT_NE(std::strstr(message_text(MSG_HELP_SHIFT_CLIPS, 2), "d\xE9" "place les deux"), nullptr);
-  EXPECT_NE(std::strstr(message_text(MSG_HELP_INVERT, 2), "d\xE9" "grad\xE9 gris"), nullptr);
+  EXPECT_NE(std::strstr(message_text(MSG_HELP_SHIFT_CLIPS, 2),
+                        "d\xE9"
+                        "place les deux"),
+            nullptr);
+  EXPECT_NE(std::strstr(message_text(MSG_HELP_INVERT, 2),
+                        "d\xE9"
+                        "grad\xE9 gris"),
+            nullptr);
   EXPECT_STREQ(message_text(MSG_REQ_FILE, 2), "TV_ReqFile entrez le chemin et le nom des images \xE0 sauver|%s|%s|%s");
   EXPECT_STREQ(message_text(MSG_ASK_FIRST, 2),
                "Entrez le num\xE9ro de la premi\xE9re image \xE0 sauver\n(min: %d   max: %d)");

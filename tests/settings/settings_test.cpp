@@ -35,19 +35,24 @@ TEST(Settings, LoadCases) {
   };
   const Case cases[] = {
       {"empty store", {}, {"c:\\", "image.any", 0, 127, 255, 50, 50, 0, 0, 0}},
-      {"window recomputed", {{"start", "10"}, {"end", "21"}, {"window", "99"}},
+      {"window recomputed",
+       {{"start", "10"}, {"end", "21"}, {"window", "99"}},
        {"c:\\", "image.any", 10, 15, 21, 50, 50, 0, 0, 0}},
-      {"midpoint truncates toward zero", {{"start", "-5"}, {"end", "0"}},
+      {"midpoint truncates toward zero",
+       {{"start", "-5"}, {"end", "0"}},
        {"c:\\", "image.any", -5, -2, 0, 50, 50, 0, 0, 0}},
       {"invert 1", {{"invert", "1"}}, {"c:\\", "image.any", 0, 127, 255, 50, 50, 255, 0, 0}},
       {"invert 2", {{"invert", "2"}}, {"c:\\", "image.any", 0, 127, 255, 50, 50, 254, 0, 0}},
       {"invert -1", {{"invert", "-1"}}, {"c:\\", "image.any", 0, 127, 255, 50, 50, 1, 0, 0}},
-      {"numbers as atoi reads them", {{"start", " 12abc"}, {"end", "abc"}, {"xpos", ""}, {"ypos", "+7"}},
+      {"numbers as atoi reads them",
+       {{"start", " 12abc"}, {"end", "abc"}, {"xpos", ""}, {"ypos", "+7"}},
        {"c:\\", "image.any", 12, 6, 0, 0, 7, 0, 0, 0}},
       {"no clamping", {{"start", "300"}, {"end", "-5"}}, {"c:\\", "image.any", 300, 147, -5, 50, 50, 0, 0, 0}},
-      {"beyond 32 bits saturates", {{"selectionstart", "99999999999"}, {"selectionend", "-99999999999"}},
+      {"beyond 32 bits saturates",
+       {{"selectionstart", "99999999999"}, {"selectionend", "-99999999999"}},
        {"c:\\", "image.any", 0, 127, 255, 50, 50, 0, INT_MAX, INT_MIN}},
-      {"texts as stored", {{"path", "d:\\render\\caf\xE9"}, {"name", ""}},
+      {"texts as stored",
+       {{"path", "d:\\render\\caf\xE9"}, {"name", ""}},
        {"d:\\render\\caf\xE9", "", 0, 127, 255, 50, 50, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -71,7 +76,7 @@ TEST(Settings, ReadsAndWritesTheTenKeysInOrder) {
   rig.host.settings()["mattelens"] = {{"invert", "2"}, {"start", "-3"}};
   rig.host.open();
   rig.host.parameters(0);
-  const std::vector<std::string> order = {"path", "name", "start", "window", "end",
+  const std::vector<std::string> order = {"path", "name", "start",  "window",         "end",
                                           "xpos", "ypos", "invert", "selectionstart", "selectionend"};
   std::vector<std::string> read;
   for (const hostsim::Call& c : rig.host.calls())

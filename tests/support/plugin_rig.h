@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/sim_host.h"
 #include "host/entry_points.h"
 #include "host/instance_record.h"
+#include "hostsim/sim_host.h"
 
 inline hostsim::PluginEntryPoints linked_plugin() {
   return {PI_Open, PI_Close, PI_Start, PI_Work, PI_Finish, PI_Parameters, PI_Msg, PI_About};
 }
 
 struct PluginRig {
-  explicit PluginRig(hostsim::Project project, hostsim::HostOptions options = {})
-      : host(std::move(project), options) {
+  explicit PluginRig(hostsim::Project project, hostsim::HostOptions options = {}) : host(std::move(project), options) {
     host.attach(linked_plugin());
   }
   explicit PluginRig(hostsim::Image image = hostsim::make_image(8, 4, 0x80000000u), hostsim::HostOptions options = {})

@@ -4,13 +4,14 @@
 
 #include <vector>
 
-#include "host/panel_interface.h"
 #include "alphaview/render.h"
+#include "host/panel_interface.h"
 #include "support/plugin_rig.h"
 
 // Pixel alpha depends on layer, image and position; colour bytes are arbitrary.
 inline uint32_t project_pixel(size_t layer, int32_t number, int32_t x, int32_t y) {
-  const auto alpha = static_cast<uint32_t>((layer * 50 + static_cast<size_t>(number) * 7 + static_cast<size_t>(x * 3 + y)) % 256);
+  const auto alpha =
+      static_cast<uint32_t>((layer * 50 + static_cast<size_t>(number) * 7 + static_cast<size_t>(x * 3 + y)) % 256);
   return alpha << 24 | 0x00345678u;
 }
 

@@ -15,7 +15,9 @@ struct RenderRig {
   }
 
   // The view of the record's clips and inversion, as the panel renders it.
-  int32_t render(int32_t mode) { return render_alpha(host.record(), record.start, record.end, is_inverted(record), mode); }
+  int32_t render(int32_t mode) {
+    return render_alpha(host.record(), record.start, record.end, is_inverted(record), mode);
+  }
 
   hostsim::SimHost host;
   InstanceRecord record{};
