@@ -13,13 +13,19 @@ void release(InstanceRecord* record) {
   delete record;
 }
 
-// The records made and not yet destroyed. No entry point releases a record,
-// since the host never says it is done with one; those left are released
-// when the library is unloaded.
+struct LiveRecord {
+  InstanceRecord* record;
+  bool settings_loaded;
+};
+
+// The records made and not yet destroyed, and whether each has taken its
+// values from the settings store; the record itself has no room for that.
+// No entry point releases a record, since the host never says it is done
+// with one; those left are released when the library is unloaded.
 struct LiveRecords {
-  std::vector<InstanceRecord*> records;
+  std::vector<LiveRecord> records;
   ~LiveRecords() {
-    for (InstanceRecord* r : records) release(r);
+    for (const LiveRecord& r : records) release(r.record);
   }
 };
 
@@ -31,7 +37,7 @@ InstanceRecord* create_instance() {
   auto* record = new (std::nothrow) InstanceRecord{};
   if (record == nullptr) return nullptr;
   try {
-    g_live.records.push_back(record);
+    g_live.records.push_back(LiveRecord{record, false});
   } catch (const std::bad_alloc&) {
     delete record;
     return nullptr;
@@ -41,8 +47,19 @@ InstanceRecord* create_instance() {
 
 void destroy_instance(InstanceRecord* record) {
   if (record == nullptr) return;
-  std::erase(g_live.records, record);
+  std::erase_if(g_live.records, [&](const LiveRecord& r) { return r.record == record; });
   release(record);
+}
+
+void note_settings_loaded(const InstanceRecord& record) {
+  for (LiveRecord& r : g_live.records)
+    if (r.record == &record) r.settings_loaded = true;
+}
+
+bool settings_loaded(const InstanceRecord& record) {
+  for (const LiveRecord& r : g_live.records)
+    if (r.record == &record) return r.settings_loaded;
+  return false;
 }
 
 bool replace_text(char*& field, const char* text, std::size_t length) {

@@ -43,6 +43,11 @@ InstanceRecord* create_instance();
 // Releases the record and its two texts, for a host that is done with it.
 void destroy_instance(InstanceRecord* record);
 
+// Whether the record has taken its values from the settings store, for the
+// records create_instance made; false for any other.
+void note_settings_loaded(const InstanceRecord& record);
+bool settings_loaded(const InstanceRecord& record);
+
 // Replaces an owned text by a copy of the first length bytes of text, releasing
 // the old one. Returns false, leaving the field as it was, when memory is short.
 bool replace_text(char*& field, const char* text, std::size_t length);

@@ -27,6 +27,15 @@ namespace {
 
 std::string why() { return std::strerror(errno); }
 
+// ".NAME.partial-" for a temporary folder beside NAME. Built by appending:
+// GCC 12 warns, wrongly, about "." + name.
+std::string partial_prefix(const std::string& path) {
+  std::string prefix(1, '.');
+  prefix += fs::path(path).filename().string();
+  prefix += ".partial-";
+  return prefix;
+}
+
 std::string folder_of(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   return parent.empty() ? std::string(".") : parent.string();
@@ -113,6 +122,19 @@ std::string write_file_atomically(const std::string& path, std::string_view byte
   return replace_with(temporary, path);
 }
 
+std::string make_temporary_folder_beside(const std::string& path, std::string& error) {
+  static unsigned counter = 0;
+  const fs::path folder = folder_of(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name = folder / (partial_prefix(path) + std::to_string(_getpid()) + "-" + std::to_string(++counter));
+    std::error_code ec;
+    if (fs::create_directory(name, ec)) return name.string();
+    if (ec) break;
+  }
+  error = "cannot make a folder beside " + path;
+  return {};
+}
+
 FileLock::FileLock(const std::string& path) {
   const std::string name = path + ".lock";
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -195,6 +217,19 @@ std::string replace_with(const std::string& temporary, const std::string& target
 
 std::string write_file_atomically(const std::string& path, std::string_view bytes) {
   const std::string target = write_target(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) return "cannot write " + path + ": it is a folder";
+    // A device or a pipe has nothing to rename over: its bytes go straight in.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write_all(fd, bytes);
+    std::string reason = why();
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+      written = false;
+      reason = why();
+    }
+    return written ? std::string() : "cannot write " + path + ": " + reason;
+  }
   std::string error;
   const std::string temporary = make_temporary_beside(target, "", error);
   if (temporary.empty()) return error;
@@ -210,6 +245,19 @@ std::string write_file_atomically(const std::string& path, std::string_view byte
     return "cannot write " + path + ": " + reason;
   }
   return replace_with(temporary, target);
+}
+
+std::string make_temporary_folder_beside(const std::string& path, std::string& error) {
+  std::string name = (fs::path(folder_of(path)) / (partial_prefix(path) + "XXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    error = "cannot make a folder beside " + path + ": " + why();
+    return {};
+  }
+  // mkdtemp keeps the folder to its owner; once renamed it is the user's own.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(name.c_str(), 0777 & ~mask);
+  return name;
 }
 
 FileLock::FileLock(const std::string& path) {

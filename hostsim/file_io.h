@@ -28,9 +28,14 @@ bool sync_file(const std::string& path, std::string& error);
 // the temporary is removed. Returns an error text naming target, or empty.
 std::string replace_with(const std::string& temporary, const std::string& target);
 
-// All of the above for bytes in memory. Returns an error text naming the
-// file, or empty.
+// All of the above for bytes in memory. A path that names a device or a pipe
+// (/dev/stdout, say) is written straight into, every write checked. Returns
+// an error text naming the file, or empty.
 std::string write_file_atomically(const std::string& path, std::string_view bytes);
+
+// A new, empty folder beside path, made exclusively, named after it; its
+// name, or empty with error set. No existing folder is ever reused.
+std::string make_temporary_folder_beside(const std::string& path, std::string& error);
 
 // An advisory lock on NAME.lock beside a file, held for the object's life, so
 // that processes which read, change and write the file take turns.

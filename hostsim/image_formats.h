@@ -11,6 +11,9 @@
 
 namespace hostsim {
 
+// Every writer puts its file in place whole or not at all: a failure, a full
+// disk among them, returns false with an error naming the file and leaves
+// neither a partial file under its name nor a temporary beside it.
 struct ImageFormats {
   // Reads a picture as host pixels in the channel order given.
   std::function<std::optional<Image>(const std::string& path, const int8_t channel_position[4], std::string& error)>
@@ -20,6 +23,13 @@ struct ImageFormats {
       write_rgba;
   // Writes a grey view as an opaque grey picture.
   std::function<bool(const std::string& path, const Image& image, std::string& error)> write_grey;
+  // Writes host pixels in the channel layout and depth of the file like, as
+  // far as the format of path allows.
+  std::function<bool(const std::string& path, const Image& image, const int8_t channel_position[4],
+                     const std::string& like, std::string& error)>
+      write_like;
+  // Whether files ending in .extension can be written.
+  std::function<bool(const std::string& extension)> can_write;
 };
 
 }  // namespace hostsim

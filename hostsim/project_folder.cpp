@@ -1,12 +1,13 @@
 #include "hostsim/project_folder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
-#include <array>
-#include <cstdio>
+#include "hostsim/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,79 @@ bool has_white_space(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
+// A name as it can be shown on one line: bytes below 32 as \xNN.
+std::string shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A layer's name is joined to paths when the project is read and when it is
+// saved, and travels in the host's layer descriptions: it must be one plain
+// folder name of the project. Empty when it is; else what is wrong.
+std::string layer_name_problem(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return "has a NUL byte in it";
+  if (name == "." || name == "..") return "names no folder inside the project";
+  if (name.find_first_of("/\\") != std::string::npos) return "is not a plain folder name (it has a separator in it)";
+  if (has_white_space(name)) return "has white space in it";
+  return {};
+}
+
+struct ListedLayer {
+  std::string name;
+  int line = 0;  // in the layers file; 0 when the layers come from the folders' names
+};
+
+// The layers in stack order, from the file "layers" or else by name; sets
+// error, naming the file and line, for a name that cannot be a layer.
+std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error) {
+  std::vector<ListedLayer> order;
+  const fs::path list_file = fs::path(dir) / "layers";
+  std::error_code ec;
+  if (std::ifstream list(list_file, std::ios::binary); list) {
+    std::map<std::string, int> seen;
+    int number = 0;
+    for (std::string line; std::getline(list, line);) {
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      const std::string where = list_file.string() + ":" + std::to_string(number) + ": ";
+      if (const std::string problem = layer_name_problem(line); !problem.empty()) {
+        error = where + "the layer name '" + shown(line) + "' " + problem;
+        return {};
+      }
+      if (auto [it, fresh] = seen.emplace(line, number); !fresh) {
+        error = where + "the layer '" + line + "' is listed twice (first on line " + std::to_string(it->second) + ")";
+        return {};
+      }
+      if (!fs::is_directory(fs::path(dir) / line, ec)) {
+        error = where + "the layer folder " + (fs::path(dir) / line).string() + " does not exist";
+        return {};
+      }
+      order.push_back({line, number});
+    }
+    return order;
+  }
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_directory()) order.push_back({entry.path().filename().string(), 0});
+  std::sort(order.begin(), order.end(), [](const ListedLayer& a, const ListedLayer& b) { return a.name < b.name; });
+  for (const ListedLayer& layer : order) {
+    if (has_white_space(layer.name)) {
+      error = "the layer name '" + shown(layer.name) + "' in " + dir + " has white space in it";
+      return {};
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
 ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
@@ -40,28 +114,14 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     out.error = "the project " + dir + " is not a folder";
     return out;
   }
-  std::vector<std::string> order;
-  if (std::ifstream list(fs::path(dir) / "layers"); list) {
-    for (std::string line; std::getline(list, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() || line[0] == '#') continue;
-      order.push_back(line);
-    }
-  } else {
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-      if (entry.is_directory()) order.push_back(entry.path().filename().string());
-    std::sort(order.begin(), order.end());
-  }
+  const std::vector<ListedLayer> order = list_layers(dir, out.error);
+  if (!out.error.empty()) return out;
   if (order.empty()) {
     out.error = "the project " + dir + " has no layer folders";
     return out;
   }
   for (size_t position = 0; position < order.size(); ++position) {
-    const fs::path folder = fs::path(dir) / order[position];
-    if (has_white_space(order[position])) {
-      out.error = "the layer name '" + order[position] + "' in " + dir + " has white space in it";
-      return out;
-    }
+    const fs::path folder = fs::path(dir) / order[position].name;
     std::map<int32_t, std::string> images;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       if (!entry.is_regular_file()) continue;
@@ -78,7 +138,7 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     }
     Layer layer;
     layer.id = static_cast<int32_t>(position + 1);
-    layer.name = order[position];
+    layer.name = order[position].name;
     layer.first_image = images.begin()->first;
     std::vector<std::string> files;
     int32_t expected = layer.first_image;
@@ -111,40 +171,65 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
   return out;
 }
 
-std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const int8_t channel_position[4], const ImageFormats& formats,
-                                const std::string& extension) {
-  const fs::path target(dir);
-  const fs::path temporary = target.parent_path() / (target.filename().string() + ".partial");
+namespace {
+
+// Writes the project into folder, which is new and hostsim's own.
+std::string write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
+                               const int8_t channel_position[4], const ImageFormats& formats,
+                               const std::string& extension) {
+  std::string list;
   std::error_code ec;
-  fs::remove_all(temporary, ec);
-  if (fs::exists(target, ec)) return "will not replace the existing " + dir;
-  fs::create_directories(temporary, ec);
-  if (ec) return "cannot create " + temporary.string() + ": " + ec.message();
-  std::ofstream layers(temporary / "layers");
   for (size_t l = 0; l < project.layers.size(); ++l) {
     const Layer& layer = project.layers[l];
-    layers << layer.name << "\n";
-    const fs::path folder = temporary / layer.name;
-    fs::create_directories(folder, ec);
+    list += layer.name + "\n";
+    const fs::path layer_folder = folder / layer.name;
+    if (!fs::create_directory(layer_folder, ec)) return "cannot create " + layer_folder.string() + ": " + ec.message();
     for (size_t i = 0; i < layer.images.size(); ++i) {
       const fs::path original = source.files[l][i];
       const ImageSlot& slot = layer.images[i];
+      std::string error;
       if (!slot.changed) {
-        fs::copy_file(original, folder / original.filename(), ec);
-        if (ec) return "cannot copy " + original.string() + ": " + ec.message();
+        // Byte for byte: depth, layout and metadata as they were, readable or not.
+        const fs::path copy = layer_folder / original.filename();
+        if (!fs::copy_file(original, copy, ec)) return "cannot copy " + original.string() + ": " + ec.message();
+        if (!sync_file(copy.string(), error)) return error;
         continue;
       }
-      std::string error;
-      const fs::path file = folder / (original.stem().string() + "." + extension);
-      if (!formats.write_rgba(file.string(), *slot.content, channel_position, error)) return error;
+      // A changed image keeps its name and format where that format can be
+      // written, else takes the image mode's.
+      const std::string own = original.extension().string();
+      const bool keeps_format = own.size() > 1 && formats.can_write && formats.can_write(own.substr(1));
+      const fs::path file =
+          layer_folder / (keeps_format ? original.filename().string() : original.stem().string() + "." + extension);
+      if (!formats.write_like(file.string(), *slot.content, channel_position, original.string(), error)) return error;
     }
   }
-  layers.close();
-  if (!layers) return "cannot write " + (temporary / "layers").string();
-  fs::rename(temporary, target, ec);
-  if (ec) return "cannot rename " + temporary.string() + " to " + dir + ": " + ec.message();
-  return {};
+  return write_file_atomically((folder / "layers").string(), list);
+}
+
+}  // namespace
+
+std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
+                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const std::string& extension) {
+  // "out/" names the folder out: the trailing separator does not make it a parent.
+  fs::path target = fs::path(dir).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  std::error_code ec;
+  if (target.empty() || !target.has_filename()) return "--save-project " + dir + " names no folder to create";
+  if (fs::exists(fs::symlink_status(target, ec))) return "will not replace the existing " + dir;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
+  std::string error;
+  const std::string temporary = make_temporary_folder_beside(target.string(), error);
+  if (temporary.empty()) return error;
+  error = write_project_into(temporary, project, source, channel_position, formats, extension);
+  if (error.empty()) {
+    fs::rename(temporary, target, ec);
+    if (ec) error = "cannot rename " + temporary + " to " + target.string() + ": " + ec.message();
+  }
+  if (!error.empty()) fs::remove_all(temporary, ec);
+  return error;
 }
 
 }  // namespace hostsim

@@ -33,15 +33,17 @@ void ProjectStage::present_current() {
   record_.image_height = source_.height;
 }
 
-// What the destination holds when the host leaves an image is that image's content.
-void ProjectStage::commit_current() {
+// What the destination holds when the host leaves an image is that image's
+// content. An image left unchanged that can be read again is dropped then,
+// and only then: while it is current its content is what a later commit
+// compares the destination with.
+void ProjectStage::commit_current(bool leaving) {
   if (project_.layers.empty()) return;
   Layer& layer = project_.layers[project_.current_layer];
   if (!layer.has_image(project_.current_image)) return;
   ImageSlot& slot = layer.slot(project_.current_image);
   if (slot.content && *slot.content == destination_) {
-    // An image that can be read again is not kept while it is not shown.
-    if (!slot.changed && project_.loader) slot.content.reset();
+    if (leaving && !slot.changed && project_.loader) slot.content.reset();
     return;
   }
   slot.content = destination_;
@@ -49,14 +51,14 @@ void ProjectStage::commit_current() {
 }
 
 void ProjectStage::make_current(size_t layer, int32_t number) {
-  commit_current();
+  commit_current(true);
   project_.current_layer = layer;
   project_.current_image = number;
   present_current();
 }
 
 const Project& ProjectStage::committed_project() {
-  commit_current();
+  commit_current(false);
   return project_;
 }
 

@@ -56,7 +56,7 @@ class ProjectStage {
 
  private:
   void present_current();
-  void commit_current();
+  void commit_current(bool leaving);
   Image& content(Layer& layer, int32_t number);
 
   HostRecord& record_;

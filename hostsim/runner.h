@@ -10,6 +10,18 @@
 
 namespace hostsim {
 
+// What a run's exit status says.
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitUsage = 2,      // the command line, or a file or folder it names, cannot be used
+  kExitSession = 3,    // a session step that cannot run where it stands
+  kExitViolation = 4,  // the plug-in broke the interface (unless --lenient)
+  kExitWrite = 5,      // a file could not be written
+};
+
+// The statuses as `hostsim run --help` and the README tell them.
+extern const char kExitStatusHelp[];
+
 struct RunConfig {
   std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";
   std::string transcript, save_project;
@@ -27,7 +39,12 @@ struct SettingsFormat {
 // Parses "rgba", "bgra" and the like: r, g and b in any order, then a.
 bool parse_channel_order(const std::string& order, int8_t positions[4]);
 
-// Runs and returns the exit status; errors go to standard error, one line each.
+// The file a session names for a snapshot, inside out: a relative path with
+// no ".." in it. Empty, with error set, for any other.
+std::string snapshot_path(const std::string& out, const std::string& name, std::string& error);
+
+// Runs and returns the exit status; errors go to standard error, one line
+// each, naming the file or the session line they are about.
 int run_program(const RunConfig& config, const ImageFormats& images, const SettingsFormat& settings);
 
 }  // namespace hostsim

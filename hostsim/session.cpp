@@ -158,11 +158,16 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
   return out;
 }
 
-std::string run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
-                        const std::string& file_name) {
+SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
+                           const std::string& file_name) {
   for (const Step& s : steps) {
     const size_t violations = host.violations().size();
+    auto at_line = [&](SessionFailure failure) {
+      failure.text = file_name + ":" + std::to_string(s.line) + ": " + failure.text;
+      return failure;
+    };
     std::string note;
+    SessionFailure failure;
     switch (s.kind) {
       case Step::kOpen: host.open(); break;
       case Step::kParameters: host.parameters(s.a); break;
@@ -182,26 +187,31 @@ std::string run_session(SimHost& host, const std::vector<Step>& steps, const Ses
       case Step::kAnswerFile: host.answers().files.push_back(s.text); break;
       case Step::kAnswerCancel: host.answers().files.push_back("Cancel"); break;
       case Step::kUndo:
-        if (!host.undo()) return file_name + ":" + std::to_string(s.line) + ": nothing to undo";
+        if (!host.undo()) failure = {SessionFailure::kStep, "nothing to undo"};
         break;
       case Step::kSnapshotPanel:
-        if (hooks.write_panel) {
-          const std::string error =
-              hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
-          if (!error.empty()) return file_name + ":" + std::to_string(s.line) + ": " + error;
-        }
+        if (hooks.write_panel)
+          failure = hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
         break;
       case Step::kSnapshotView:
-        if (hooks.write_view) {
-          const std::string error = hooks.write_view(s.text, host.destination());
-          if (!error.empty()) return file_name + ":" + std::to_string(s.line) + ": " + error;
-        }
+        if (hooks.write_view) failure = hooks.write_view(s.text, host.destination());
         break;
     }
+    if (failure) return at_line(failure);
     if (hooks.log) hooks.log(s, note);
+    if (hooks.failed_write) {
+      if (std::string error = hooks.failed_write(); !error.empty())
+        return at_line({SessionFailure::kWrite, std::move(error)});
+    }
+    for (size_t v = violations; v < host.violations().size(); ++v) {
+      const Violation& violation = host.violations()[v];
+      // An entry point out of order is the session's doing, not the plug-in's.
+      if (violation.kind == ViolationKind::kOrder)
+        return at_line({SessionFailure::kStep, "this step cannot run here: " + violation.what});
+    }
     if (host.options().strict && host.violations().size() > violations)
-      return file_name + ":" + std::to_string(s.line) +
-             ": the plug-in broke the interface: " + host.violations()[violations].what;
+      return at_line(
+          {SessionFailure::kViolation, "the plug-in broke the interface: " + host.violations()[violations].what});
   }
   return {};
 }

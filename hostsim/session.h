@@ -51,16 +51,34 @@ struct ParsedSession {
 // Parses a whole session; on the first bad line, no step is returned.
 ParsedSession parse_session(const std::string& text, const std::string& file_name);
 
+// Why a session stopped before its end.
+struct SessionFailure {
+  enum Kind {
+    kNone,
+    kStep,       // a step that cannot run here: the session is at fault
+    kViolation,  // the plug-in broke the interface (strict mode)
+    kWrite,      // a file could not be written
+  } kind = kNone;
+  std::string text;  // "FILE:LINE: what", once run_session has placed it
+
+  explicit operator bool() const { return kind != kNone; }
+};
+
 struct SessionHooks {
-  // Write the picture to the file; return an error text, or empty.
-  std::function<std::string(const std::string& file, const Image& rgba)> write_panel;
-  std::function<std::string(const std::string& file, const Image& view)> write_view;
+  // Write the picture to the file the session names; return why not (kStep
+  // for a name the session may not use, kWrite for a failed write), or none.
+  std::function<SessionFailure(const std::string& file, const Image& rgba)> write_panel;
+  std::function<SessionFailure(const std::string& file, const Image& view)> write_view;
+  // A write the host made for the plug-in during the step (a saved image)
+  // that failed, or empty; asked after every step.
+  std::function<std::string()> failed_write;
   std::function<void(const Step&, const std::string& note)> log;
 };
 
-// Runs the steps; stops at the first that fails (a violation in strict mode,
-// a snapshot that cannot be written). Returns an error text, or empty.
-std::string run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
-                        const std::string& file_name);
+// Runs the steps; stops at the first that fails: one that cannot run, an
+// entry point called out of order, a violation in strict mode, a file that
+// could not be written.
+SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
+                           const std::string& file_name);
 
 }  // namespace hostsim

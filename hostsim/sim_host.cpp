@@ -48,7 +48,7 @@ SimHost::~SimHost() = default;
 int32_t SimHost::open() {
   const int32_t result = plugin_.open(record_.get());
   if (lifecycle_ == Lifecycle::kNoRecord) lifecycle_ = Lifecycle::kOpened;
-  if (record_->user_data == nullptr) log_.violate(ViolationKind::kOrder, "PI_Open left user_data null");
+  if (record_->user_data == nullptr) log_.violate(ViolationKind::kRecord, "PI_Open left user_data null");
   return result;
 }
 

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include "hostsim/file_io.h"
+
 namespace hostsim {
 
 namespace {
@@ -23,11 +25,10 @@ bool write_file(const std::string& path, int32_t width, int32_t height, int byte
   header[15] = static_cast<uint8_t>(height >> 8);
   header[16] = static_cast<uint8_t>(bytes_per_pixel * 8);
   header[17] = static_cast<uint8_t>(0x20 | (bytes_per_pixel == 4 ? 8 : 0));  // top row first; alpha bits
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-  if (!out) error = "cannot write " + path;
-  return static_cast<bool>(out);
+  std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+  error = write_file_atomically(path, bytes);
+  return error.empty();
 }
 
 }  // namespace
@@ -101,6 +102,13 @@ bool write_tga_grey(const std::string& path, const Image& image, std::string& er
   return write_file(path, image.width, image.height, 1, grey, error);
 }
 
-ImageFormats tga_formats() { return ImageFormats{read_tga, write_tga_rgba, write_tga_grey}; }
+ImageFormats tga_formats() {
+  // A changed picture keeps its name; TGA is written with colour and alpha whatever it held.
+  auto write_like = [](const std::string& path, const Image& image, const int8_t channel_position[4],
+                       const std::string&,
+                       std::string& error) { return write_tga_rgba(path, image, channel_position, error); };
+  auto can_write = [](const std::string& extension) { return extension == "tga"; };
+  return ImageFormats{read_tga, write_tga_rgba, write_tga_grey, write_like, can_write};
+}
 
 }  // namespace hostsim

@@ -9,9 +9,9 @@
 namespace hostsim {
 
 enum class ViolationKind {
-  kOrder,    // an entry point called before PI_Open, or PI_Open leaving no record
+  kOrder,    // an entry point called before PI_Open: the driver's fault
   kPanel,    // a panel operation the panel's state does not allow (not open, not this panel, no such control)
-  kRecord,   // a call-back with a record other than the host's
+  kRecord,   // a call-back with a record other than the host's, or PI_Open leaving no record
   kBlock,    // a block word the host cannot use: a null pointer, a rectangle outside the image
   kCommand,  // a command line the host does not take
   kOpcode,   // an opcode or panel sub-operation the host does not know

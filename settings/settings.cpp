@@ -46,10 +46,13 @@ void load_settings(HostRecord& host, InstanceRecord& r) {
   r.selectionstart = read_number(host, "selectionstart", "0", value);
   r.selectionend = read_number(host, "selectionend", "0", value);
   r.window = static_cast<int32_t>((static_cast<int64_t>(r.start) + r.end) / 2);
+  note_settings_loaded(r);
 }
 
 void save_settings(HostRecord& host, const InstanceRecord& r) {
-  // A record that never loaded has no texts; the stored ones are then kept.
+  // A record that never loaded holds zeros, not the user's values: storing
+  // them would lose the stored clips, window and folder.
+  if (!settings_loaded(r)) return;
   if (r.path != nullptr) host_write_setting(host, kSection, "path", r.path);
   if (r.name != nullptr) host_write_setting(host, kSection, "name", r.name);
   write_number(host, "start", r.start);

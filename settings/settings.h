@@ -9,5 +9,6 @@
 // The midpoint is recomputed from the clips whatever was stored for it.
 void load_settings(HostRecord& host, InstanceRecord& record);
 
-// Writes all ten keys from the record.
+// Writes all ten keys from the record; nothing for a record that never
+// loaded its settings.
 void save_settings(HostRecord& host, const InstanceRecord& record);

@@ -1,11 +1,15 @@
 #include "hostsim/app/image_files.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "hostsim/file_io.h"
 
 namespace hostsim {
 
@@ -47,23 +51,52 @@ std::optional<Image> read_image_file(const std::string& path, const int8_t chann
 
 namespace {
 
-bool write_bytes(const std::string& path, int width, int height, int channels, const uint8_t* data,
-                 std::string& error) {
-  auto out = OIIO::ImageOutput::create(path);
-  if (!out) {
-    error = "cannot write image " + path + ": " + OIIO::geterror();
+// Encodes the picture and puts it at path whole or not at all: into memory
+// and through the checked atomic write where the writer takes an I/O proxy
+// (nearly all do), else into a temporary file beside path that is flushed to
+// the disk before it is renamed.
+bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data, std::string& error) {
+  auto fail = [&](const std::string& why) {
+    error = "cannot write image " + path + ": " + why;
     return false;
-  }
-  ImageSpec header(width, height, channels, TypeDesc::UINT8);
-  if (channels == 4) {
-    header.alpha_channel = 3;
+  };
+  auto out = OIIO::ImageOutput::create(path);
+  if (!out) return fail(OIIO::geterror());
+  if (header.nchannels == 4 || header.nchannels == 2) {
+    header.alpha_channel = header.nchannels - 1;
     header.attribute("oiio:UnassociatedAlpha", 1);
   }
-  if (!out->open(path, header) || !out->write_image(TypeDesc::UINT8, data) || !out->close()) {
-    error = "cannot write image " + path + ": " + out->geterror();
+  const auto channels = static_cast<size_t>(header.nchannels);
+  const OIIO::stride_t row = static_cast<OIIO::stride_t>(static_cast<size_t>(header.width) * channels);
+  auto encode = [&](const std::string& to) {
+    return out->open(to, header) &&
+           out->write_image(TypeDesc::UINT8, data, static_cast<OIIO::stride_t>(channels), row) && out->close();
+  };
+  if (out->supports("ioproxy")) {
+    std::vector<unsigned char> bytes;
+    OIIO::Filesystem::IOVecOutput memory(bytes);
+    if (!out->set_ioproxy(&memory) || !encode(path)) return fail(out->geterror());
+    const std::string e =
+        write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!e.empty()) {
+      error = e;
+      return false;
+    }
+    return true;
+  }
+  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string temporary = make_temporary_beside(write_target(path), extension, error);
+  if (temporary.empty()) return false;
+  if (!encode(temporary)) {
+    std::filesystem::remove(temporary);
+    return fail(out->geterror());
+  }
+  if (!sync_file(temporary, error)) {
+    std::filesystem::remove(temporary);
     return false;
   }
-  return true;
+  error = replace_with(temporary, write_target(path));
+  return error.empty();
 }
 
 }  // namespace
@@ -75,13 +108,43 @@ bool write_rgba_file(const std::string& path, const Image& image, const int8_t c
     const auto rgba = rgba_of(image.pixels[i], channel_position);
     std::copy(rgba.begin(), rgba.end(), data.begin() + static_cast<std::ptrdiff_t>(i * 4));
   }
-  return write_bytes(path, image.width, image.height, 4, data.data(), error);
+  return write_bytes(path, ImageSpec(image.width, image.height, 4, TypeDesc::UINT8), data.data(), error);
 }
 
 bool write_grey_file(const std::string& path, const Image& image, std::string& error) {
   std::vector<uint8_t> data(image.pixels.size());
   for (size_t i = 0; i < image.pixels.size(); ++i) data[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
-  return write_bytes(path, image.width, image.height, 1, data.data(), error);
+  return write_bytes(path, ImageSpec(image.width, image.height, 1, TypeDesc::UINT8), data.data(), error);
+}
+
+bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
+                      const std::string& like, std::string& error) {
+  int channels = 4;
+  TypeDesc type = TypeDesc::UINT8;
+  if (auto in = OIIO::ImageInput::open(like)) {
+    channels = std::clamp(in->spec().nchannels, 1, 4);
+    type = in->spec().format;
+  }
+  // Grey pictures take the red channel: the plug-in's views have all three equal.
+  const int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;
+  const auto n = static_cast<size_t>(channels);
+  std::vector<uint8_t> data(image.pixels.size() * n);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const auto rgba = rgba_of(image.pixels[i], channel_position);
+    uint8_t* p = &data[i * n];
+    for (int c = 0; c < (channels >= 3 ? 3 : 1); ++c) p[c] = rgba[static_cast<size_t>(c)];
+    if (alpha >= 0) p[alpha] = rgba[3];
+  }
+  return write_bytes(path, ImageSpec(image.width, image.height, channels, type), data.data(), error);
+}
+
+bool can_write_extension(const std::string& extension) {
+  if (extension.empty()) return false;
+  return OIIO::ImageOutput::create("x." + extension) != nullptr;
+}
+
+ImageFormats image_file_formats() {
+  return ImageFormats{read_image_file, write_rgba_file, write_grey_file, write_image_like, can_write_extension};
 }
 
 }  // namespace hostsim

@@ -1,5 +1,6 @@
 // Image files for hostsim, through OpenImageIO: any format it reads becomes
-// 8-bit host pixels with alpha in the channel order asked for.
+// 8-bit host pixels with alpha in the channel order asked for. Every writer
+// puts its file in place whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "hostsim/image.h"
+#include "hostsim/image_formats.h"
 
 namespace hostsim {
 
@@ -19,5 +21,16 @@ bool write_rgba_file(const std::string& path, const Image& image, const int8_t c
 
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
 bool write_grey_file(const std::string& path, const Image& image, std::string& error);
+
+// Writes host pixels with the channels (grey, grey and alpha, colour, colour
+// and alpha) and the sample type of the picture in the file like.
+bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
+                      const std::string& like, std::string& error);
+
+// Whether OpenImageIO has a writer for files ending in .extension.
+bool can_write_extension(const std::string& extension);
+
+// The four together.
+ImageFormats image_file_formats();
 
 }  // namespace hostsim

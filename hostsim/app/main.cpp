@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
   hostsim::RunConfig o;
   CLI::App* run = app.add_subcommand("run", "Load the plug-in and play a session on a project");
   hostsim::add_run_options(*run, o)->description("The format of saved images: png, tga, tiff, exr, ...");
-  CLI11_PARSE(app, argc, argv);
+  if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
-  const hostsim::ImageFormats images{hostsim::read_image_file, hostsim::write_rgba_file, hostsim::write_grey_file};
-  return hostsim::run_program(o, images, hostsim::ini_settings_format());
+  return hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format());
 }

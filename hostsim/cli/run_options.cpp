@@ -19,8 +19,17 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   run.add_option("--transcript", o.transcript, "Write every host call, one JSON object a line");
   run.add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
   run.add_flag("--lenient", o.lenient, "Warn about interface violations instead of stopping");
-  run.footer(kSessionSteps);
+  run.footer(std::string(kSessionSteps) + "\n\n" + kExitStatusHelp);
   return image_mode;
+}
+
+int parse_command_line(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
+  }
+  return -1;
 }
 
 }  // namespace hostsim

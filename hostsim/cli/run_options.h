@@ -11,4 +11,8 @@ namespace hostsim {
 // the --image-mode option, so that a program can check the formats it writes.
 CLI::Option* add_run_options(CLI::App& run, RunConfig& config);
 
+// Parses the command line; on a parse error prints it and returns the usage
+// status (0 for --help), else returns -1.
+int parse_command_line(CLI::App& app, int argc, char** argv);
+
 }  // namespace hostsim

@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
   hostsim::add_run_options(*run, o)
       ->description("The format of saved images: this build writes tga")
       ->check(CLI::IsMember({"tga"}));
-  CLI11_PARSE(app, argc, argv);
+  if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
   return hostsim::run_program(o, hostsim::tga_formats(), hostsim::ini_settings_format());
 }

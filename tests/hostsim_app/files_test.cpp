@@ -7,18 +7,22 @@
 #include <filesystem>
 #include <fstream>
 
+#include <OpenImageIO/imageio.h>
+
+#include "host/host_ops.h"
 #include "hostsim/app/image_files.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/project_folder.h"
 #include "hostsim/sample_image.h"
 #include "hostsim/saved_files.h"
+#include "hostsim/sim_host.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const int8_t kRgba[4] = {0, 1, 2, 3};
-const hostsim::ImageFormats kFormats{hostsim::read_image_file, hostsim::write_rgba_file, hostsim::write_grey_file};
+const hostsim::ImageFormats kFormats = hostsim::image_file_formats();
 
 struct TempDir {
   TempDir() {
@@ -91,6 +95,109 @@ TEST(ProjectFolder, Layouts) {
     }
   }
   EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.find("/nonexistent/project"),
+            std::string::npos);
+}
+
+// A name in the layers file is joined to paths when the project is read and
+// saved: anything but a plain folder name of the project is refused, with the
+// file, the line and the reason.
+TEST(ProjectFolder, LayerNamesArePlainFolderNamesOfTheProject) {
+  struct Case {
+    const char* name;
+    std::string layers;
+    const char* want;  // after "layers:"
+  };
+  const Case cases[] = {
+      {"a parent folder", "a\n../shared\n", "2: the layer name '../shared' is not a plain folder name"},
+      {"the parent itself", "..\n", "1: the layer name '..' names no folder inside the project"},
+      {"a subfolder", "a/b\n", "1: the layer name 'a/b' is not a plain folder name"},
+      {"a backslash", "a\\b\n", "1: the layer name 'a\\b' is not a plain folder name"},
+      {"a NUL byte", std::string("a\0b\n", 4), "1: the layer name 'a\\x00b' has a NUL byte in it"},
+      {"listed twice", "a\n# comment\na\n", "3: the layer 'a' is listed twice (first on line 1)"},
+      {"a missing folder", "a\nghost\n", "2: the layer folder "},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    add_image(dir.path / "project" / "a" / "f1.png");
+    add_image(dir.path / "shared" / "f1.png");
+    write_text(dir.path / "project" / "layers", c.layers);
+    const auto folder = hostsim::open_project_folder((dir.path / "project").string(), kRgba, kFormats);
+    const std::string want = (dir.path / "project" / "layers").string() + ":" + c.want;
+    EXPECT_EQ(folder.error.rfind(want, 0), 0u) << c.name << ": " << folder.error;
+  }
+}
+
+// --save-project writes nothing but its own new folder, copies what the
+// session did not change byte for byte, and writes what it changed in the
+// original file's name, format and layout.
+TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
+  TempDir dir;
+  const fs::path project = dir.path / "project";
+  // Layer a: a 16-bit RGB TIFF, a damaged PNG, an 8-bit RGBA PNG.
+  fs::create_directories(project / "a");
+  {
+    auto out = OIIO::ImageOutput::create("f1.tif");
+    OIIO::ImageSpec spec(4, 3, 3, OIIO::TypeDesc::UINT16);
+    std::vector<uint16_t> pixels(4 * 3 * 3, 40000);
+    ASSERT_TRUE(out->open((project / "a" / "f1.tif").string(), spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT16, pixels.data()));
+    ASSERT_TRUE(out->close());
+  }
+  write_text(project / "a" / "f2.png", "not a picture");
+  add_image(project / "a" / "f3.png");
+  struct Case {
+    const char* name;
+    std::string target;  // under dir
+    bool write_first;    // write image 1 into the layer, as the plug-in's write does
+  };
+  const Case cases[] = {
+      {"viewed and an undo point taken", "saved", false},
+      {"a trailing slash", "with-slash/", false},
+      {"the first image changed", "changed", true},
+  };
+  // A folder whose name a save's temporary folder once took: never touched.
+  fs::create_directories(dir.path / "saved.partial");
+  write_text(dir.path / "saved.partial" / "keep", "mine");
+  for (const Case& c : cases) {
+    hostsim::ProjectFolder folder = hostsim::open_project_folder(project.string(), kRgba, kFormats);
+    ASSERT_EQ(folder.error, "");
+    hostsim::SimHost host(std::move(folder.project));
+    host_command(host.record(), "TV_UPDATEUNDO", nullptr);
+    if (c.write_first) {
+      hostsim::Image grey = host.destination();
+      for (uint32_t& p : grey.pixels) p = 0xFF7F7F7Fu;
+      std::copy(grey.pixels.begin(), grey.pixels.end(), host.record().destination->pixels);
+    }
+    for (const char* step : {"TV_Layerimage 2", "TV_Layerimage 3", "TV_Layerimage 1"})
+      host_command(host.record(), step, nullptr);
+    const fs::path target = dir.path / c.target;
+    ASSERT_EQ(hostsim::save_project_folder(host.committed_project(), folder, target.string(), kRgba, kFormats, "png"),
+              "")
+        << c.name;
+    ASSERT_TRUE(fs::is_directory(dir.path / fs::path(c.target).lexically_normal())) << c.name;
+    const fs::path layer = dir.path / fs::path(c.target).lexically_normal() / "a";
+    EXPECT_EQ(read_text(layer / "f2.png"), "not a picture") << c.name;
+    EXPECT_EQ(read_text(layer / "f3.png"), read_text(project / "a" / "f3.png")) << c.name;
+    if (!c.write_first) {
+      EXPECT_EQ(read_text(layer / "f1.tif"), read_text(project / "a" / "f1.tif")) << c.name;
+    } else {
+      auto in = OIIO::ImageInput::open((layer / "f1.tif").string());
+      ASSERT_TRUE(in) << c.name;
+      EXPECT_EQ(in->spec().nchannels, 3) << c.name;
+      EXPECT_EQ(in->spec().format, OIIO::TypeDesc::UINT16) << c.name;
+      EXPECT_FALSE(fs::exists(layer / "f1.png")) << c.name;
+    }
+  }
+  // Nothing beside the saves but the folder that was there; no temporary left.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"changed", "project", "saved", "saved.partial", "with-slash"}));
+  EXPECT_EQ(read_text(dir.path / "saved.partial" / "keep"), "mine");
+  // An existing target is refused.
+  hostsim::ProjectFolder again = hostsim::open_project_folder(project.string(), kRgba, kFormats);
+  EXPECT_NE(hostsim::save_project_folder(again.project, again, (dir.path / "saved").string(), kRgba, kFormats, "png")
+                .find("will not replace"),
             std::string::npos);
 }
 
@@ -191,6 +298,26 @@ TEST(SettingsFile, FailedRenameLeavesTheOldFileWhole) {
   EXPECT_NE(hostsim::save_settings_file(file.string(), store), "");
   EXPECT_TRUE(fs::is_directory(file / "inside"));
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+// A settings file that is a link is written where the link points, and a
+// file keeps its permission bits.
+TEST(SettingsFile, LinksAndPermissionsAreKept) {
+  TempDir dir;
+  hostsim::SettingsStore store;
+  store["mattelens"]["start"] = "7";
+  const fs::path real = dir.path / "real.ini", link = dir.path / "link.ini";
+  write_text(real, "[mattelens]\nstart = 1\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.ini", link);
+  ASSERT_EQ(hostsim::save_settings_file(link.string(), store), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(hostsim::load_settings_file(real.string()).store, store);
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Nothing is left beside it but the lock.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path)) entries += entry.path().filename() != "real.ini.lock";
+  EXPECT_EQ(entries, 2u);
 }
 
 TEST(SavedFiles, NamesStayInsideTheOutputFolder) {

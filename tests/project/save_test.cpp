@@ -112,6 +112,35 @@ TEST(Save, FileRequestAnswers) {
   }
 }
 
+// A stored folder or name that could not stand in one field of the request
+// (a line break would start a second command, a bar would shift the fields)
+// is proposed as an empty field; the other is proposed as stored.
+TEST(Save, StoredTextsThatCannotBeAFieldAreProposedEmpty) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* base;
+    const char* want;  // folder|name as proposed
+  };
+  const Case cases[] = {
+      {"both fit", "c:\\out", "shot.tga", "c:\\out|shot.tga"},
+      {"a line break in the folder", "c:\\out\nTV_Explode", "shot.tga", "|shot.tga"},
+      {"a carriage return in the name", "c:\\out", "shot\r.tga", "c:\\out|"},
+      {"a bar in the folder", "c:\\a|b", "shot.tga", "|shot.tga"},
+      {"a bar in the name", "c:\\out", "a|b", "c:\\out|"},
+  };
+  for (const Case& c : cases) {
+    PluginRig rig(small_project({3}));
+    rig.host.settings()["mattelens"] = {{"path", c.path}, {"name", c.base}};
+    rig.open_panel();
+    EXPECT_EQ(rig.host.msg(EVT_BUTTON_CLICKED, {CTL_SAVE}), 0) << c.name;  // the queue answers Cancel
+    const Commands requests = named(rig.host, "TV_ReqFile");
+    ASSERT_EQ(requests.size(), 1u) << c.name;
+    EXPECT_EQ(requests[0], std::string(kRequestPrefix) + c.want + "|*.*") << c.name;
+    EXPECT_TRUE(rig.host.violations().empty()) << c.name;
+  }
+}
+
 TEST(Save, BaseNameCuts) {
   struct Case {
     const char* name;

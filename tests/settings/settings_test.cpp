@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "host/panel_interface.h"
 #include "settings/settings.h"
 #include "support/plugin_rig.h"
 
@@ -148,3 +149,35 @@ TEST(Settings, EveryByteTravelsUnchanged) {
 }
 
 }  // namespace
+
+// A careless host that never calls PI_Parameters(0) leaves the record at
+// zeros: the events that store settings must not store those over the user's.
+TEST(Settings, ARecordThatNeverLoadedStoresNothing) {
+  struct Case {
+    const char* name;
+    uint32_t event;
+    std::vector<int32_t> data;
+  };
+  const Case cases[] = {
+      {"panel moved", EVT_PANEL_MOVED, {300, 200}},
+      {"panel closed", EVT_PANEL_CLOSED, {}},
+  };
+  const Store stored = {{"start", "40"}, {"end", "200"}, {"path", "c:\\renders"}, {"xpos", "77"}};
+  for (const Case& c : cases) {
+    PluginRig rig;
+    rig.host.settings()["mattelens"] = stored;
+    rig.host.open();
+    rig.host.parameters(1);  // the language only
+    rig.host.msg(c.event, c.data);
+    EXPECT_EQ(hostsim::count_of(rig.host.calls(), "host_write_setting"), 0u) << c.name;
+    EXPECT_EQ(rig.host.settings()["mattelens"], stored) << c.name;
+  }
+  // Once loaded, the same events store all ten keys.
+  PluginRig loaded;
+  loaded.host.settings()["mattelens"] = stored;
+  loaded.host.open();
+  loaded.host.parameters(0);
+  loaded.host.msg(EVT_PANEL_MOVED, {300, 200});
+  EXPECT_EQ(hostsim::count_of(loaded.host.calls(), "host_write_setting"), 10u);
+  EXPECT_EQ(loaded.host.settings()["mattelens"].at("xpos"), "300");
+}
