@@ -41,12 +41,18 @@ class CallRecorder {
   }
   const std::vector<Violation>& violations() const { return violations_; }
 
+  // What the host did on the user's behalf that the user may not have meant:
+  // a default taken for a missing answer, an answer refused and asked again.
+  void warn(std::string what) { warnings_.push_back(std::move(what)); }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
  private:
   void close_run() const;
 
   const Image* destination_;
   std::vector<Call> calls_;
   std::vector<Violation> violations_;
+  std::vector<std::string> warnings_;
   mutable bool in_run_ = false;  // the last call recorded is a put-block run still growing
   PutBlockRun* run_ = nullptr;   // that run, while in_run_
 };

@@ -17,7 +17,19 @@ std::string lower(std::string text) {
   return text;
 }
 
+bool is_cancel(const std::string& answer) { return lower(answer) == "cancel"; }
+
 }  // namespace
+
+std::string file_dialog_answer(const std::string& typed, const std::string& proposed_folder) {
+  if (typed.empty() || is_cancel(typed)) return typed;
+  std::string path = typed;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  if ((path.size() >= 2 && path[1] == ':') || path[0] == '\\') return path;
+  std::string folder = proposed_folder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return (folder.empty() ? std::string("c:") : folder) + "\\" + path;
+}
 
 std::string run_command(const std::string& command, ProjectStage& stage, ScriptedAnswers& answers, CallRecorder& log) {
   auto violate = [&](const std::string& what) { log.violate(ViolationKind::kCommand, what); };
@@ -26,6 +38,10 @@ std::string run_command(const std::string& command, ProjectStage& stage, Scripte
   const size_t space = command.find(' ');
   const std::string name = lower(command.substr(0, space));
   const std::string rest = space == std::string::npos ? std::string() : command.substr(space + 1);
+  // Any other command after a file answer means the plug-in took it.
+  std::optional<std::string> refused;
+  std::swap(refused, answers.file_answer_pending);
+  if (name != "tv_reqfile") refused.reset();
   auto number_argument = [&]() -> std::optional<int32_t> {
     auto n = parse_int32(rest);
     if (!n) violate("command with a malformed number: " + command);
@@ -104,9 +120,16 @@ std::string run_command(const std::string& command, ProjectStage& stage, Scripte
       from = bar + 1;
     }
     if (fields.size() != 4) violate("file request without exactly three fields: " + command);
-    if (answers.files.empty()) return "Cancel";
-    std::string answer = answers.files.front();
+    if (refused) log.warn("the plug-in refused the file answer '" + *refused + "' and asked again");
+    if (answers.files.empty()) {
+      log.warn("no answer queued for the file request: it was cancelled");
+      return "Cancel";
+    }
+    const std::string typed = answers.files.front();
     answers.files.pop_front();
+    const std::string answer =
+        answers.as_file_dialog ? file_dialog_answer(typed, fields.size() > 1 ? fields[1] : "") : typed;
+    if (!is_cancel(answer)) answers.file_answer_pending = answer;
     return answer;
   }
   violate("unknown command: " + command);

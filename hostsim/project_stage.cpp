@@ -48,6 +48,7 @@ void ProjectStage::commit_current(bool leaving) {
   }
   slot.content = destination_;
   slot.changed = true;
+  if (on_change) on_change(layer, project_.current_image);
 }
 
 void ProjectStage::make_current(size_t layer, int32_t number) {

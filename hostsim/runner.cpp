@@ -1,5 +1,6 @@
 #include "hostsim/runner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "hostsim/project_folder.h"
 #include "hostsim/saved_files.h"
 #include "hostsim/session.h"
+#include "hostsim/transcript.h"
+#include "hostsim/viewer_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +47,59 @@ bool plain_extension(const std::string& mode) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;
 }
+
+// What a run did, for the line that ends it.
+struct RunTally {
+  size_t saved = 0, written = 0, snapshots = 0, warnings = 0, violations = 0;
+  size_t calls_before = 0;  // calls already handed to the transcript and dropped
+
+  std::string summary(const std::string& saved_root, double seconds) const {
+    auto count = [](size_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", seconds);
+    return count(saved, "file saved", "files saved") + (saved > 0 ? " in " + saved_root : std::string()) + ", " +
+           count(written, "image written into a layer", "images written into layers") + ", " +
+           count(snapshots, "snapshot", "snapshots") + ", " + count(warnings, "warning", "warnings") + ", " +
+           count(violations, "violation", "violations") + ", " + time;
+  }
+};
+
+// "saving 3/10 FILE": the count within the range the user last gave the
+// plug-in's number requests, which it saves or writes in that order.
+class Progress {
+ public:
+  Progress(const SimHost& host, const char* verb) : host_(host), verb_(verb) {}
+
+  void report(const std::string& what, bool terminal) {
+    const std::vector<int32_t>& asked = host_.asked_numbers();
+    if (asked.size() != asked_at_) {
+      asked_at_ = asked.size();
+      done_ = 0;
+      total_ = asked.size() >= 2 && asked[asked.size() - 2] <= asked.back()
+                   ? static_cast<int64_t>(asked.back()) - asked[asked.size() - 2] + 1
+                   : 0;
+    }
+    ++done_;
+    const std::string count = total_ > 0 ? std::to_string(done_) + "/" + std::to_string(total_) : std::to_string(done_);
+    std::fprintf(stderr, terminal ? "\rhostsim: %s %s %s\033[K" : "hostsim: %s %s %s\n", verb_, count.c_str(),
+                 what.c_str());
+    open_line_ = terminal;
+  }
+  // Ends a progress line left open on a terminal.
+  void end_line(bool terminal) {
+    if (terminal && open_line_) std::fprintf(stderr, "\n");
+    open_line_ = false;
+  }
+
+ private:
+  const SimHost& host_;
+  const char* verb_;
+  size_t asked_at_ = static_cast<size_t>(-1);
+  int64_t done_ = 0, total_ = 0;
+  bool open_line_ = false;
+};
 
 int status_of(SessionFailure::Kind kind) {
   switch (kind) {
@@ -124,31 +180,41 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
     const int reported = fail(s, message);
     if (status == kExitSuccess) status = reported;
   };
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_ptr<TranscriptFile> transcript;
+  if (!o.transcript.empty()) transcript = std::make_unique<TranscriptFile>(o.transcript);
+  RunTally tally;
   {
+    options.strict_answers = o.strict;
     SimHost host(std::move(folder.project), options);
     host.settings() = store;
+    host.answers().as_file_dialog = true;
     host.attach(plugin.entry);
     const bool terminal = ML_ISATTY(2) != 0;
-    size_t saved = 0;
+    const std::string saved_root = o.saved_root.empty() ? (fs::path(o.out) / "saved").string() : o.saved_root;
+    Progress saving(host, "saving"), writing(host, "writing");
     std::string write_error;  // the first failed save of the step running
     host.set_on_save([&](const SavedImage& image) {
-      const std::string file = saved_file_path((fs::path(o.out) / "saved").string(), image.file_name, o.image_mode);
+      const std::string file = saved_file_path(saved_root, image.file_name, o.image_mode);
       std::error_code made;
       fs::create_directories(fs::path(file).parent_path(), made);
       std::string error;
       if (made) error = "cannot create " + fs::path(file).parent_path().string() + ": " + made.message();
       if (error.empty() && images.write_grey(file, image.pixels, error)) {
-        ++saved;
-        std::fprintf(stderr, terminal ? "\rhostsim: saved %zu: %s\033[K" : "hostsim: saved %zu: %s\n", saved,
-                     file.c_str());
+        ++tally.saved;
+        saving.report(file, terminal);
         return;
       }
-      if (terminal && saved > 0) std::fprintf(stderr, "\n");
+      saving.end_line(terminal);
       std::fprintf(stderr, "hostsim: error: %s\n", error.c_str());
       if (write_error.empty()) write_error = error;
     });
+    host.set_on_change([&](const Layer& layer, int32_t number) {
+      ++tally.written;
+      writing.report("layer " + layer.name + ", image " + std::to_string(number), terminal);
+    });
     SessionHooks hooks;
-    auto write_snapshot = [&](const std::string& name, const Image& picture, const int8_t order[4]) {
+    auto write_snapshot = [&](const std::string& name, const Image& picture) {
       std::string error;
       const std::string file = snapshot_path(o.out, name, error);
       if (file.empty()) return SessionFailure{SessionFailure::kStep, error};
@@ -156,29 +222,55 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
       fs::create_directories(fs::path(file).parent_path(), made);
       if (made)
         return SessionFailure{SessionFailure::kWrite, "cannot create the folder of " + file + ": " + made.message()};
-      if (!images.write_rgba(file, picture, order, error)) return SessionFailure{SessionFailure::kWrite, error};
+      const int8_t rgba_order[4] = {0, 1, 2, 3};
+      if (!images.write_rgba(file, picture, rgba_order, error)) return SessionFailure{SessionFailure::kWrite, error};
+      ++tally.snapshots;
       return SessionFailure{};
     };
-    hooks.write_panel = [&](const std::string& file, const Image& rgba) {
-      const int8_t rgba_order[4] = {0, 1, 2, 3};
-      return write_snapshot(file, rgba, rgba_order);
-    };
-    hooks.write_view = [&](const std::string& file, const Image& view) {
-      return write_snapshot(file, view, options.channel_position);
+    hooks.write_panel = [&](const std::string& file, const Image& rgba) { return write_snapshot(file, rgba); };
+    hooks.write_view = [&](const std::string& file, const Image& view, bool checker) {
+      return write_snapshot(file, viewer_picture(view, options.channel_position, checker));
     };
     hooks.failed_write = [&]() { return std::exchange(write_error, std::string()); };
+    // The transcript takes each step's calls and findings as soon as it has run.
+    size_t calls_written = 0, violations_written = 0;
+    int current_line = 0;
+    auto write_findings = [&](int line) {
+      if (!transcript) return;
+      const std::vector<Call>& calls = host.calls();
+      for (; calls_written < calls.size(); ++calls_written)
+        transcript->write(call_record(calls[calls_written], tally.calls_before + calls_written, line));
+      for (; violations_written < host.violations().size(); ++violations_written)
+        transcript->write(violation_record(line, host.violations()[violations_written]));
+    };
+    hooks.log = [&](const Step& step, const std::string& note) {
+      saving.end_line(terminal);
+      writing.end_line(terminal);
+      current_line = step.line;
+      if (transcript) transcript->write(step_record(step.line, step.source, note.empty() ? note : note.substr(7)));
+      write_findings(step.line);
+      // The calls are in the transcript: the record need not keep them.
+      tally.calls_before += host.calls().size();
+      calls_written = 0;
+      host.clear_calls();
+    };
+    hooks.warn = [&](int line, const std::string& text) {
+      ++tally.warnings;
+      std::fprintf(stderr, "hostsim: warning: %s:%d: %s\n", o.session.c_str(), line, text.c_str());
+      if (transcript) transcript->write(warning_record(line, text));
+    };
     const SessionFailure failure = run_session(host, session.steps, hooks, o.session);
-    if (terminal && saved > 0) std::fprintf(stderr, "\n");
+    saving.end_line(terminal);
+    writing.end_line(terminal);
+    write_findings(current_line);
     if (failure) keep(status_of(failure.kind), failure.text);
+    tally.violations = host.violations().size();
     for (const Violation& v : host.violations())
       std::fprintf(stderr, "hostsim: %s (%s): call %zu: %s\n", o.lenient ? "warning" : "violation", kind_name(v.kind),
                    v.call_index, v.what.c_str());
 
-    if (!o.transcript.empty()) {
-      std::string lines;
-      for (const Call& c : host.calls()) lines += to_json(c) + '\n';
-      if (const std::string e = write_file_atomically(o.transcript, lines); !e.empty())
-        keep(kExitWrite, "the transcript: " + e);
+    if (transcript) {
+      if (const std::string e = transcript->finish(); !e.empty()) keep(kExitWrite, "the transcript: " + e);
     }
     if (keep_settings) {
       if (const std::string e = settings_format.save(o.settings, host.settings()); !e.empty())
@@ -189,6 +281,9 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
                                                 options.channel_position, images, o.image_mode);
       if (!e.empty()) keep(kExitWrite, "--save-project: " + e);
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "hostsim: %s%s\n",
+                 status == kExitSuccess ? "done: " : "stopped: ", tally.summary(saved_root, seconds).c_str());
   }
   unload_plugin(plugin);
   return status;

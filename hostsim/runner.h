@@ -26,6 +26,9 @@ struct RunConfig {
   std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";
   std::string transcript, save_project;
   bool lenient = false;
+  bool strict = false;  // warnings are errors
+  // Where the files "TV_SaveImage" names go; empty: OUT/saved.
+  std::string saved_root;
 };
 
 // Where the settings store lives between runs; null members: no settings file.

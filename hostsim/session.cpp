@@ -1,6 +1,8 @@
 #include "hostsim/session.h"
 
+#include <algorithm>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <sstream>
 
@@ -21,7 +23,10 @@ const char kSessionSteps[] =
     "  prefer LANGUAGE                  the host's preferred language (\\xE7 for a byte)\n"
     "  undo                             back to the last undo point\n"
     "  snapshot panel FILE [SCALE]      the panel painted, SCALE times (default 4)\n"
-    "  snapshot view FILE               the current destination image";
+    "  snapshot view FILE [checker]     the current image as the viewer shows it: opaque, or\n"
+    "                                   over a checkerboard where it is transparent\n"
+    "The entry points' steps need open first; move, click and slide need the panel open:\n"
+    "parameters 0, then event opened.";
 
 namespace {
 
@@ -77,6 +82,7 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
     if (w.empty() || w[0][0] == '#') continue;
     Step s{};
     s.line = number;
+    s.source = line.substr(line.find_first_not_of(" \t"));
     const std::string& verb = w[0];
     auto count = [&](size_t n) { return w.size() == n; };
     auto number_at = [&](size_t i, int32_t& v) { return i < w.size() && to_int(w[i], v); };
@@ -147,9 +153,10 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
       s.text = w[2];
       s.a = 4;
       if (count(4) && (!number_at(3, s.a) || s.a < 1 || s.a > 32)) return fail("the scale must be 1 to 32");
-    } else if (verb == "snapshot" && count(3) && w[1] == "view") {
+    } else if (verb == "snapshot" && (count(3) || (count(4) && w[3] == "checker")) && w[1] == "view") {
       s.kind = Step::kSnapshotView;
       s.text = w[2];
+      s.a = count(4) ? 1 : 0;
     } else {
       return fail("cannot read the step '" + line + "'");
     }
@@ -158,8 +165,24 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
   return out;
 }
 
+namespace {
+
+// The session lines of the answers still queued, oldest first: the host
+// takes answers from the front, so those left are the last ones queued.
+void keep_last(std::deque<int>& lines, size_t queued) {
+  while (lines.size() > queued) lines.pop_front();
+}
+
+}  // namespace
+
 SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
                            const std::string& file_name) {
+  std::deque<int> choice_lines, number_lines, file_lines;
+  size_t warnings_seen = host.warnings().size();
+  auto place = [&](int line, SessionFailure failure) {
+    failure.text = file_name + ":" + std::to_string(line) + ": " + failure.text;
+    return failure;
+  };
   for (const Step& s : steps) {
     const size_t violations = host.violations().size();
     auto at_line = [&](SessionFailure failure) {
@@ -181,11 +204,26 @@ SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const 
       case Step::kClose: host.close(); break;
       case Step::kFinish: host.finish(); break;
       case Step::kPrefer: host.settings()["multilanguage"]["prefered"] = s.text; break;
-      case Step::kAnswerChoice: host.answers().choices.push_back(s.a); break;
-      case Step::kAnswerNumber: host.answers().numbers.push_back(s.a); break;
-      case Step::kAnswerKeep: host.answers().numbers.push_back(std::nullopt); break;
-      case Step::kAnswerFile: host.answers().files.push_back(s.text); break;
-      case Step::kAnswerCancel: host.answers().files.push_back("Cancel"); break;
+      case Step::kAnswerChoice:
+        host.answers().choices.push_back(s.a);
+        choice_lines.push_back(s.line);
+        break;
+      case Step::kAnswerNumber:
+        host.answers().numbers.push_back(s.a);
+        number_lines.push_back(s.line);
+        break;
+      case Step::kAnswerKeep:
+        host.answers().numbers.push_back(std::nullopt);
+        number_lines.push_back(s.line);
+        break;
+      case Step::kAnswerFile:
+        host.answers().files.push_back(s.text);
+        file_lines.push_back(s.line);
+        break;
+      case Step::kAnswerCancel:
+        host.answers().files.push_back("Cancel");
+        file_lines.push_back(s.line);
+        break;
       case Step::kUndo:
         if (!host.undo()) failure = {SessionFailure::kStep, "nothing to undo"};
         break;
@@ -194,11 +232,17 @@ SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const 
           failure = hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
         break;
       case Step::kSnapshotView:
-        if (hooks.write_view) failure = hooks.write_view(s.text, host.destination());
+        if (hooks.write_view) failure = hooks.write_view(s.text, host.destination(), s.a != 0);
         break;
     }
     if (failure) return at_line(failure);
+    keep_last(choice_lines, host.answers().choices.size());
+    keep_last(number_lines, host.answers().numbers.size());
+    keep_last(file_lines, host.answers().files.size());
     if (hooks.log) hooks.log(s, note);
+    const size_t first_warning = warnings_seen;
+    for (; warnings_seen < host.warnings().size(); ++warnings_seen)
+      if (hooks.warn) hooks.warn(s.line, host.warnings()[warnings_seen]);
     if (hooks.failed_write) {
       if (std::string error = hooks.failed_write(); !error.empty())
         return at_line({SessionFailure::kWrite, std::move(error)});
@@ -212,7 +256,23 @@ SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const 
     if (host.options().strict && host.violations().size() > violations)
       return at_line(
           {SessionFailure::kViolation, "the plug-in broke the interface: " + host.violations()[violations].what});
+    if (host.options().strict_answers && host.warnings().size() > first_warning)
+      return at_line({SessionFailure::kStep, host.warnings()[first_warning] + " (--strict)"});
   }
+  // Answers nobody asked for: the session expected questions that never came.
+  struct Left {
+    int line;
+    std::string what;
+  };
+  std::vector<Left> left;
+  for (const int line : choice_lines) left.push_back({line, "this choice answer was never asked for"});
+  for (const int line : number_lines) left.push_back({line, "this number answer was never asked for"});
+  for (const int line : file_lines) left.push_back({line, "this file answer was never asked for"});
+  std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.line < b.line; });
+  for (const Left& l : left)
+    if (hooks.warn) hooks.warn(l.line, l.what);
+  if (host.options().strict_answers && !left.empty())
+    return place(left.front().line, {SessionFailure::kStep, left.front().what + " (--strict)"});
   return {};
 }
 

@@ -38,6 +38,7 @@ struct Step {
   int32_t a = 0, b = 0;  // numbers of the step
   std::string text;      // file name or answer
   int line = 0;
+  std::string source;  // the line as the session file has it
 };
 
 // The steps a session file may hold, one a line, as the help shows them.
@@ -68,16 +69,21 @@ struct SessionHooks {
   // Write the picture to the file the session names; return why not (kStep
   // for a name the session may not use, kWrite for a failed write), or none.
   std::function<SessionFailure(const std::string& file, const Image& rgba)> write_panel;
-  std::function<SessionFailure(const std::string& file, const Image& view)> write_view;
+  // The view as the host's viewer shows it: opaque, or over a checkerboard.
+  std::function<SessionFailure(const std::string& file, const Image& view, bool checker)> write_view;
   // A write the host made for the plug-in during the step (a saved image)
   // that failed, or empty; asked after every step.
   std::function<std::string()> failed_write;
+  // After each step that ran: the step and its result ("result N" for events).
   std::function<void(const Step&, const std::string& note)> log;
+  // A warning, with the session line it belongs to.
+  std::function<void(int line, const std::string& text)> warn;
 };
 
 // Runs the steps; stops at the first that fails: one that cannot run, an
-// entry point called out of order, a violation in strict mode, a file that
-// could not be written.
+// entry point called out of order, a violation in strict mode, a warning
+// with strict answers, a file that could not be written. Answers still
+// queued at the end are warnings at the lines that queued them.
 SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
                            const std::string& file_name);
 

@@ -20,6 +20,9 @@ SimHost* host_of(HostRecord* record) {
   return host;
 }
 
+// The first line of a question: the rest gives bounds the warning states itself.
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // A record with the host's version, its call-back and, in its reserved
 // area, the host object that answers.
 std::unique_ptr<HostRecord> new_record(SimHost* self, const int8_t channel_position[4]) {
@@ -170,6 +173,9 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       if (!answers_.choices.empty()) {
         c.result = answers_.choices.front() == 1 ? 1 : 0;
         answers_.choices.pop_front();
+      } else {
+        log_.warn("no answer queued for the question '" + first_line(c.texts[0]) + "': took the second button, '" +
+                  c.texts[2] + "'");
       }
       return c.result;
     }
@@ -182,10 +188,20 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
         return 0;
       }
       c.args = {*value, int_word(block[2]), int_word(block[3])};
-      if (!answers_.numbers.empty()) {
-        if (answers_.numbers.front()) *value = *answers_.numbers.front();
+      const int32_t lowest = std::min(int_word(block[2]), int_word(block[3]));
+      const int32_t highest = std::max(int_word(block[2]), int_word(block[3]));
+      if (answers_.numbers.empty()) {
+        log_.warn("no answer queued for '" + first_line(c.texts[0]) + "': kept the proposed " + std::to_string(*value));
+      } else {
+        if (const auto n = answers_.numbers.front()) {
+          if (*n < lowest || *n > highest)
+            log_.warn("the answer " + std::to_string(*n) + " to '" + first_line(c.texts[0]) + "' is outside the " +
+                      std::to_string(lowest) + " to " + std::to_string(highest) + " asked for");
+          *value = *n;
+        }
         answers_.numbers.pop_front();
       }
+      asked_numbers_.push_back(std::clamp(*value, lowest, highest));
       c.answer = std::to_string(*value);
       c.result = 1;
       return 1;

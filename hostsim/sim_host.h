@@ -31,7 +31,8 @@ enum class Lifecycle { kNoRecord, kOpened, kPanelOpen, kPanelClosed };
 
 struct HostOptions {
   int8_t channel_position[4] = {0, 1, 2, 3};
-  bool strict = true;  // a violation makes the driver stop
+  bool strict = true;           // a violation makes the driver stop
+  bool strict_answers = false;  // so does a warning: a default taken, an answer refused or left unused
 };
 
 class SimHost {
@@ -45,6 +46,11 @@ class SimHost {
   const std::vector<Call>& calls() const { return log_.calls(); }
   void clear_calls() { log_.clear_calls(); }
   const std::vector<Violation>& violations() const { return log_.violations(); }
+  // What the host did for the user that the user may not have meant, in order.
+  const std::vector<std::string>& warnings() const { return log_.warnings(); }
+  // The numbers the user gave the plug-in's number requests, in order, each
+  // brought inside the bounds asked for, as the plug-in takes them.
+  const std::vector<int32_t>& asked_numbers() const { return asked_numbers_; }
   Lifecycle lifecycle() const { return lifecycle_; }
   Panel& panel() { return panel_; }
   ScriptedAnswers& answers() { return answers_; }
@@ -65,6 +71,8 @@ class SimHost {
   // Called with each saved image, e.g. to write a file; saved() then keeps
   // the names without the pixels.
   void set_on_save(std::function<void(const SavedImage&)> writer) { stage_.on_save = std::move(writer); }
+  // Called when an image of the project takes in what its destination held.
+  void set_on_change(std::function<void(const Layer&, int32_t)> seen) { stage_.on_change = std::move(seen); }
 
   // Restores the project to the last "TV_UPDATEUNDO" point; false without one.
   bool undo() { return stage_.undo(); }
@@ -98,6 +106,7 @@ class SimHost {
   SettingsStore settings_;
   PluginEntryPoints plugin_;
   Lifecycle lifecycle_ = Lifecycle::kNoRecord;
+  std::vector<int32_t> asked_numbers_;
 };
 
 }  // namespace hostsim

@@ -19,6 +19,9 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   run.add_option("--transcript", o.transcript, "Write every host call, one JSON object a line");
   run.add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
   run.add_flag("--lenient", o.lenient, "Warn about interface violations instead of stopping");
+  run.add_flag("--strict", o.strict,
+               "Make every warning an error: a question the session left unanswered, an answer refused or never "
+               "asked for, a number outside the bounds asked");
   run.footer(std::string(kSessionSteps) + "\n\n" + kExitStatusHelp);
   return image_mode;
 }

@@ -75,12 +75,10 @@ dd if=/dev/zero of="$disk/fill" bs=4k 2>/dev/null || true
 truncate -s $(( $(stat -c %s "$disk/fill") - 8192 )) "$disk/fill"
 status=0
 "$hostsim" run --plugin "$plugin" --project "$project" --session "$save" --out "$disk/out" \
-  --settings "$disk/settings.ini" --transcript "$disk/t.jsonl" 2> "$work/full.log" || status=$?
+  --settings "$disk/settings.ini" --transcript "$work/full.jsonl" 2> "$work/full.log" || status=$?
 [ "$status" = 5 ] || { echo "a full disk gave status $status:"; cat "$work/full.log"; exit 1; }
 grep -qE "^hostsim: $save:8: cannot write $disk/out/saved/c/renders/matte0000[0-9].png: No space left on device" \
   "$work/full.log" || { echo "the failed save is not named at its session line:"; cat "$work/full.log"; exit 1; }
-grep -q "^hostsim: the transcript: cannot write $disk/t.jsonl" "$work/full.log" ||
-  { echo "the failed transcript is not reported:"; cat "$work/full.log"; exit 1; }
 grep -q "the settings file $disk/settings.ini is as it was" "$work/full.log" ||
   { echo "the failed settings write is not reported:"; cat "$work/full.log"; exit 1; }
 # What was saved is whole and as on a roomy disk; what could not be is absent; nothing half-written.
@@ -90,9 +88,16 @@ for f in "$disk"/out/saved/c/renders/*; do
   cmp -s "$f" "$work/roomy/saved/c/renders/$(basename "$f")" || { echo "$f is not whole"; exit 1; }
 done
 [ "$(printf '[mattelens]\nstart = 7\n')" = "$(cat "$disk/settings.ini")" ] || { echo "the settings file changed"; exit 1; }
-[ ! -e "$disk/t.jsonl" ] || { echo "a cut transcript was left"; exit 1; }
+# The transcript tells the same story: the saves, then the failure at the step.
+grep -q '"record":"step","line":8,"text":"click save"' "$work/full.jsonl" || { echo "no transcript of the run"; exit 1; }
+# A transcript on the full disk: nothing cut is left under its name, nor beside it.
+"$hostsim" run --plugin "$plugin" --project "$project" --session "$save" --out "$work/out-t" --transcript "$disk/t.jsonl" \
+  2> "$work/full-t.log" && { echo "a transcript on a full disk succeeded"; exit 1; }
+grep -q "^hostsim: the transcript: cannot write $disk/t.jsonl" "$work/full-t.log" ||
+  { echo "the failed transcript is not reported:"; cat "$work/full-t.log"; exit 1; }
+[ ! -e "$disk/t.jsonl" ] && [ ! -e "$disk/t.jsonl.partial" ] || { echo "a cut transcript was left"; exit 1; }
 leftovers=$(find "$disk" -name '.hostsim-*')
 [ -z "$leftovers" ] || { echo "temporary files left: $leftovers"; exit 1; }
-grep -c "saved [0-9]" "$work/full.log" | grep -qx "$saved" || { echo "'saved' was said for a file not written"; exit 1; }
+grep -c "saving [0-9]" "$work/full.log" | grep -qx "$saved" || { echo "'saved' was said for a file not written"; exit 1; }
 FULL
 echo "hostsim's outputs stay inside --out and failed writes are reported"

@@ -26,7 +26,7 @@ grep -q '^xpos = 120' "$work/tour.ini" || { echo "the move was not stored"; exit
 
 # A second run starts from the settings the first stored.
 run tour --settings "$work/tour.ini"
-grep -q '"texts":\["mattelens","xpos","50"\],"answer":"120"' "$work/tour.jsonl" ||
+grep -q '"key":"xpos","default":"50","max_length":8191},"answer":"120"' "$work/tour.jsonl" ||
   { echo "the second run did not read the stored position"; exit 1; }
 
 for s in clipping invert navigate save-relative write; do run "$s"; done

@@ -1,0 +1,14 @@
+// The plug-in's texts are 8-bit Windows-1252; readers of hostsim's records
+// expect Unicode.
+#pragma once
+
+#include <string>
+
+namespace hostsim {
+
+// The text as UTF-8 through the Windows-1252 code page. Bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls of
+// the same number, which no encoder maps back: exact is set false then.
+std::string utf8_from_cp1252(const std::string& bytes, bool& exact);
+
+}  // namespace hostsim
