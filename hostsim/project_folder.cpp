@@ -15,16 +15,73 @@ namespace hostsim {
 
 namespace {
 
-// The last run of digits in a file's name, without its extension.
-std::optional<int32_t> number_in(const fs::path& file) {
+// A file of a sequence: its number (the last run of digits in its name
+// without the extension, a minus before it included) and what stands around it.
+struct Numbered {
+  std::string prefix, suffix;  // the name around the number, the extension left out
+  std::string extension;
+  size_t digits = 0;
+  int32_t number = 0;
+};
+
+std::optional<Numbered> numbered(const fs::path& file) {
   const std::string stem = file.stem().string();
   size_t end = stem.find_last_of("0123456789");
   if (end == std::string::npos) return std::nullopt;
   size_t begin = end;
   while (begin > 0 && std::isdigit(static_cast<unsigned char>(stem[begin - 1]))) --begin;
   if (end - begin >= 9) return std::nullopt;
-  size_t negative = begin > 0 && stem[begin - 1] == '-' ? 1 : 0;
-  return static_cast<int32_t>(std::stol(stem.substr(begin - negative, end - begin + 1 + negative)));
+  const size_t negative = begin > 0 && stem[begin - 1] == '-' ? 1 : 0;
+  Numbered n;
+  n.prefix = stem.substr(0, begin - negative);
+  n.suffix = stem.substr(end + 1);
+  n.extension = file.extension().string();
+  n.digits = end - begin + 1;
+  n.number = static_cast<int32_t>(std::stol(stem.substr(begin - negative, end - begin + 1 + negative)));
+  return n;
+}
+
+struct Sequence {
+  std::string pattern;                   // e.g. "frame.####.png"; ".*" when the formats differ
+  std::map<int32_t, std::string> files;  // by number
+};
+
+// The largest sequence of image files in folder; every other file is noted.
+// Sets error for two files of the sequence with one number.
+Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, std::string& error) {
+  std::map<std::pair<std::string, std::string>, Sequence> sequences;
+  std::vector<std::string> loose;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.' || name == "layers") continue;
+    const auto n = numbered(entry.path());
+    if (!n) {
+      loose.push_back(entry.path().string());
+      continue;
+    }
+    // One sequence may mix formats: only the name around the number tells.
+    Sequence& s = sequences[{n->prefix, n->suffix}];
+    const std::string pattern = n->prefix + std::string(n->digits, '#') + n->suffix;
+    if (s.pattern.empty()) s.pattern = pattern + n->extension;
+    else if (s.pattern != pattern + n->extension) s.pattern = pattern + ".*";
+    if (!s.files.emplace(n->number, entry.path().string()).second) {
+      error = "two images numbered " + std::to_string(n->number) + " in " + folder.string();
+      return {};
+    }
+  }
+  if (sequences.empty()) return {};
+  auto largest = sequences.begin();
+  for (auto it = sequences.begin(); it != sequences.end(); ++it)
+    if (it->second.files.size() > largest->second.files.size()) largest = it;
+  for (const auto& [key, s] : sequences)
+    if (&s != &largest->second)
+      for (const auto& [number, file] : s.files) loose.push_back(file);
+  std::sort(loose.begin(), loose.end());
+  for (const std::string& file : loose)
+    notes.push_back(file + " is not part of the sequence " + largest->second.pattern + ": left out");
+  return largest->second;
 }
 
 bool has_white_space(const std::string& s) {
@@ -114,26 +171,28 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     out.error = "the project " + dir + " is not a folder";
     return out;
   }
-  const std::vector<ListedLayer> order = list_layers(dir, out.error);
+  std::vector<ListedLayer> order = list_layers(dir, out.error);
   if (!out.error.empty()) return out;
+  // Frames straight in the folder, and no layer folders: one layer, named
+  // after the folder as far as a layer name allows.
+  bool frames_only = false;
   if (order.empty()) {
-    out.error = "the project " + dir + " has no layer folders";
-    return out;
+    std::string name = fs::path(dir).lexically_normal().filename().string();
+    if (name.empty()) name = fs::path(dir).lexically_normal().parent_path().filename().string();
+    if (name.empty() || !layer_name_problem(name).empty()) name = "frames";
+    order.push_back({name, 0});
+    frames_only = true;
   }
   for (size_t position = 0; position < order.size(); ++position) {
-    const fs::path folder = fs::path(dir) / order[position].name;
-    std::map<int32_t, std::string> images;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      if (!entry.is_regular_file()) continue;
-      const auto n = number_in(entry.path());
-      if (!n) continue;
-      if (!images.emplace(*n, entry.path().string()).second) {
-        out.error = "two images numbered " + std::to_string(*n) + " in " + folder.string();
-        return out;
-      }
-    }
-    if (ec || images.empty()) {
-      out.error = "the layer folder " + folder.string() + " has no numbered images";
+    const fs::path folder = frames_only ? fs::path(dir) : fs::path(dir) / order[position].name;
+    const Sequence sequence = sequence_in(folder, out.notes, out.error);
+    if (!out.error.empty()) return out;
+    const std::map<int32_t, std::string>& images = sequence.files;
+    if (images.empty()) {
+      out.error = frames_only ? "the project " + dir +
+                                    " has neither layer folders nor numbered frames: give a folder of frames "
+                                    "(frame.0001.png, ...) or one folder of them per layer"
+                              : "the layer folder " + folder.string() + " has no numbered images";
       return out;
     }
     Layer layer;
@@ -153,6 +212,7 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     }
     out.project.layers.push_back(std::move(layer));
     out.files.push_back(std::move(files));
+    out.patterns.push_back(sequence.pattern);
   }
   out.project.current_image = out.project.layers[0].first_image;
   std::array<int8_t, 4> order4{channel_position[0], channel_position[1], channel_position[2], channel_position[3]};

@@ -101,6 +101,9 @@ class Progress {
   bool open_line_ = false;
 };
 
+// The file name a "TV_SaveImage" name ends in, without its folders.
+std::string file_name_of(const std::string& name) { return name.substr(name.find_last_of("\\/") + 1); }
+
 int status_of(SessionFailure::Kind kind) {
   switch (kind) {
     case SessionFailure::kStep: return kExitSession;
@@ -155,6 +158,7 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
 
   ProjectFolder folder = open_project_folder(o.project, options.channel_position, images);
   if (!folder.error.empty()) return fail(kExitUsage, folder.error);
+  for (const std::string& note : folder.notes) std::fprintf(stderr, "hostsim: note: %s\n", note.c_str());
 
   LoadedPlugin plugin = load_plugin(o.plugin);
   if (!plugin.error.empty()) return fail(kExitUsage, plugin.error);
@@ -195,7 +199,8 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
     Progress saving(host, "saving"), writing(host, "writing");
     std::string write_error;  // the first failed save of the step running
     host.set_on_save([&](const SavedImage& image) {
-      const std::string file = saved_file_path(saved_root, image.file_name, o.image_mode);
+      const std::string file = o.saved_flat ? saved_file_path(saved_root, file_name_of(image.file_name), o.image_mode)
+                                            : saved_file_path(saved_root, image.file_name, o.image_mode);
       std::error_code made;
       fs::create_directories(fs::path(file).parent_path(), made);
       std::string error;
@@ -203,6 +208,7 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
       if (error.empty() && images.write_grey(file, image.pixels, error)) {
         ++tally.saved;
         saving.report(file, terminal);
+        if (o.list_saved) std::printf("%s\n", file.c_str());
         return;
       }
       saving.end_line(terminal);

@@ -29,6 +29,8 @@ struct RunConfig {
   bool strict = false;  // warnings are errors
   // Where the files "TV_SaveImage" names go; empty: OUT/saved.
   std::string saved_root;
+  bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
+  bool list_saved = false;  // each saved file's path on standard output too
 };
 
 // Where the settings store lives between runs; null members: no settings file.

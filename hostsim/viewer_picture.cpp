@@ -13,7 +13,8 @@ Image viewer_picture(const Image& view, const int8_t channel_position[4], bool c
         const unsigned square = ((x / 8) + (y / 8)) % 2 == 0 ? 0xCCu : 0x99u;
         const unsigned a = rgba[3];
         for (int c = 0; c < 3; ++c)
-          rgba[static_cast<size_t>(c)] = static_cast<uint8_t>((rgba[static_cast<size_t>(c)] * a + square * (255 - a) + 127) / 255);
+          rgba[static_cast<size_t>(c)] =
+              static_cast<uint8_t>((rgba[static_cast<size_t>(c)] * a + square * (255 - a) + 127) / 255);
       }
       out.pixels[i] = host_pixel(rgba_order, rgba[0], rgba[1], rgba[2], 255);
     }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/runner.h"
@@ -13,7 +14,11 @@ int main(int argc, char** argv) {
   hostsim::RunConfig o;
   CLI::App* run = app.add_subcommand("run", "Load the plug-in and play a session on a project");
   hostsim::add_run_options(*run, o)->description("The format of saved images: png, tga, tiff, exr, ...");
+  hostsim::MatteRequest m;
+  CLI::App* matte = app.add_subcommand("matte", "Save the grey views of a range of frames: the main job in one line");
+  hostsim::add_matte_options(*matte, m)->description("The format of the files: png, tga, tiff, exr, ...");
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
+  if (*matte) return hostsim::run_matte(m, hostsim::image_file_formats());
   return hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format());
 }

@@ -3,6 +3,7 @@
 // pictures, the same command line and settings file as the native program.
 #include <CLI/CLI.hpp>
 
+#include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/runner.h"
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
   hostsim::add_run_options(*run, o)
       ->description("The format of saved images: this build writes tga")
       ->check(CLI::IsMember({"tga"}));
+  hostsim::MatteRequest m;
+  m.run.image_mode = "tga";
+  CLI::App* matte = app.add_subcommand("matte", "Save the grey views of a range of frames: the main job in one line");
+  hostsim::add_matte_options(*matte, m)
+      ->description("The format of the files: this build writes tga")
+      ->check(CLI::IsMember({"tga"}));
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
+
+  if (*matte) return hostsim::run_matte(m, hostsim::tga_formats());
   return hostsim::run_program(o, hostsim::tga_formats(), hostsim::ini_settings_format());
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "hostsim/commands.h"
+#include "hostsim/cp1252.h"
 #include "hostsim/session.h"
+#include "hostsim/viewer_picture.h"
+#include "support/project_rig.h"
 
 namespace {
 
@@ -69,3 +73,149 @@ TEST(Session, BadLinesNameFileAndLineAndStopEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Played {
+  hostsim::SessionFailure failure;
+  std::vector<std::string> warnings;      // "LINE: text"
+  std::vector<std::string> file_answers;  // as the plug-in got them
+};
+
+// Plays a session through the linked plug-in on a layer of five images, the
+// host's file dialog on as in the program.
+Played play(const std::string& text, bool strict_answers) {
+  hostsim::HostOptions options;
+  options.strict_answers = strict_answers;
+  PluginRig rig(small_project({5}), options);
+  rig.host.answers().as_file_dialog = true;
+  const hostsim::ParsedSession session = hostsim::parse_session(text, "s.session");
+  EXPECT_EQ(session.error, "");
+  Played out;
+  hostsim::SessionHooks hooks;
+  hooks.warn = [&](int line, const std::string& w) { out.warnings.push_back(std::to_string(line) + ": " + w); };
+  out.failure = hostsim::run_session(rig.host, session.steps, hooks, "s.session");
+  for (const hostsim::Call& c : rig.host.calls())
+    if (c.op == "host_command" && c.texts[0].rfind("TV_ReqFile", 0) == 0) out.file_answers.push_back(c.answer);
+  return out;
+}
+
+const char kOpened[] = "open\nparameters 0\nevent opened\n";  // lines 1 to 3
+
+}  // namespace
+
+// Every question the session left unanswered, every answer refused and asked
+// again, every number outside the asked bounds and every answer never asked
+// for is a warning at its line; strict answers make the first one an error.
+TEST(Session, WarningsNameTheirLineAndStrictMakesThemErrors) {
+  struct Case {
+    const char* name;
+    std::string steps;  // from line 4
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"all answered",
+       "answer file c:\\r\\m.png\nanswer number 1\nanswer number 2\nanswer choice first\nclick save\n",
+       {}},
+      {"no file answer", "click save\n", {"4: no answer queued for the file request: it was cancelled"}},
+      {"a refused answer",
+       "answer file c:\\a|b.png\nclick save\n",
+       {"5: the plug-in refused the file answer 'c:\\a|b.png' and asked again",
+        "5: no answer queued for the file request: it was cancelled"}},
+      {"no numbering choice",
+       "answer file c:\\r\\m.png\nanswer number 1\nanswer number 2\nclick save\n",
+       {"7: no answer queued for the question 'Select the numering mode you want for stills.': took the second "
+        "button, 'Relative'"}},
+      {"a number kept",
+       "answer file c:\\r\\m.png\nanswer number 1\nanswer choice first\nclick save\n",
+       {"7: no answer queued for 'Enter LAST frame to save': kept the proposed 0"}},
+      {"a number outside the layer",
+       "answer file c:\\r\\m.png\nanswer number 1\nanswer number 99\nanswer choice first\nclick save\n",
+       {"8: the answer 99 to 'Enter LAST frame to save' is outside the 0 to 4 asked for"}},
+      {"answers never asked for",
+       "answer choice first\nanswer number 3\nclick invert\n",
+       {"4: this choice answer was never asked for", "5: this number answer was never asked for"}},
+  };
+  for (const Case& c : cases) {
+    const Played lenient = play(kOpened + c.steps, false);
+    EXPECT_FALSE(lenient.failure) << c.name << ": " << lenient.failure.text;
+    EXPECT_EQ(lenient.warnings, c.warnings) << c.name;
+    const Played strict = play(kOpened + c.steps, true);
+    if (c.warnings.empty()) {
+      EXPECT_FALSE(strict.failure) << c.name;
+      continue;
+    }
+    EXPECT_EQ(strict.failure.kind, hostsim::SessionFailure::kStep) << c.name;
+    const std::string& first = c.warnings.front();
+    EXPECT_EQ(strict.failure.text,
+              "s.session:" + first.substr(0, first.find(':')) + ":" + first.substr(first.find(':') + 1) + " (--strict)")
+        << c.name;
+  }
+}
+
+// A step that cannot run where the session puts it is the session's fault.
+TEST(Session, AStepOutOfOrderIsASessionError) {
+  const Played p = play("click save\nopen\n", false);
+  EXPECT_EQ(p.failure.kind, hostsim::SessionFailure::kStep);
+  EXPECT_EQ(p.failure.text, "s.session:1: this step cannot run here: PI_Msg before PI_Open");
+}
+
+TEST(Session, FileAnswersAsTheFileDialogGivesThem) {
+  struct Case {
+    const char* typed;
+    const char* proposed_folder;
+    const char* given;
+  };
+  const Case cases[] = {
+      {"renders/m.png", "c:\\", "c:\\renders\\m.png"},
+      {"plate_matte", "c:\\", "c:\\plate_matte"},
+      {"m.png", "d:\\shots\\", "d:\\shots\\m.png"},
+      {"m.png", "", "c:\\m.png"},
+      {"e:/out/m.tga", "c:\\", "e:\\out\\m.tga"},
+      {"\\\\server\\share\\m.png", "c:\\", "\\\\server\\share\\m.png"},
+      {"Cancel", "c:\\", "Cancel"},
+      {"", "c:\\", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostsim::file_dialog_answer(c.typed, c.proposed_folder), c.given) << c.typed;
+  // Through the plug-in: a name typed without a folder is taken, not refused.
+  const Played p = play(std::string(kOpened) + "answer file plate_matte.png\nanswer choice first\nclick save\n", false);
+  EXPECT_EQ(p.file_answers, std::vector<std::string>{"c:\\plate_matte.png"});
+}
+
+TEST(ViewerPicture, OpaqueOrOverACheckerboard) {
+  const int8_t bgra[4] = {2, 1, 0, 3};
+  hostsim::Image view = hostsim::make_image(16, 1);
+  view.pixels[0] = hostsim::host_pixel(bgra, 200, 100, 50, 0);    // fully transparent
+  view.pixels[9] = hostsim::host_pixel(bgra, 200, 100, 50, 255);  // opaque, in the second square
+  const auto opaque = hostsim::viewer_picture(view, bgra, false);
+  const int8_t rgba[4] = {0, 1, 2, 3};
+  EXPECT_EQ(hostsim::rgba_of(opaque.pixels[0], rgba), (std::array<uint8_t, 4>{200, 100, 50, 255}));
+  const auto checker = hostsim::viewer_picture(view, bgra, true);
+  EXPECT_EQ(hostsim::rgba_of(checker.pixels[0], rgba), (std::array<uint8_t, 4>{0xCC, 0xCC, 0xCC, 255}));
+  EXPECT_EQ(hostsim::rgba_of(checker.pixels[9], rgba), (std::array<uint8_t, 4>{200, 100, 50, 255}));
+  EXPECT_EQ(hostsim::rgba_of(checker.pixels[8], rgba)[0], 0x99);  // transparent black over the dark square
+}
+
+TEST(Cp1252, DecodesThroughTheCodePageAndSaysWhenItCannotRoundTrip) {
+  struct Case {
+    std::string bytes;
+    std::string utf8;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"Lens_M", "Lens_M", true},
+      {"fran\xE7"
+       "ais",
+       "fran\xC3\xA7"
+       "ais",
+       true},                                        // Latin-1's half: the byte's own code point
+      {"\x80 \x9F", "\xE2\x82\xAC \xC5\xB8", true},  // the euro sign and Y with diaeresis
+      {"\x81", "\xC2\x81", false},                   // undefined: the C1 control, and no way back
+      {"a\x9D", "a\xC2\x9D", false},
+  };
+  for (const Case& c : cases) {
+    bool exact = !c.exact;
+    EXPECT_EQ(hostsim::utf8_from_cp1252(c.bytes, exact), c.utf8) << c.utf8;
+    EXPECT_EQ(exact, c.exact) << c.utf8;
+  }
+}

@@ -21,6 +21,16 @@ if ! cmp -s "$work/tour.jsonl" "$root/tests/golden/tour.transcript.jsonl"; then
   diff "$root/tests/golden/tour.transcript.jsonl" "$work/tour.jsonl" | head -20
   exit 1
 fi
+# Progress with the range's size, and one summary.
+grep -q "^hostsim: saving 3/3 .*/saved/c/renders/matte00004.png$" "$work/tour.log" || { echo "no progress of the save:"; cat "$work/tour.log"; exit 1; }
+grep -q "^hostsim: writing 2/2 layer mid, image 2$" "$work/tour.log" || { echo "no progress of the write:"; cat "$work/tour.log"; exit 1; }
+grep -q "^hostsim: done: 3 files saved in .*, 2 images written into layers, 7 snapshots, 0 warnings, 0 violations" \
+  "$work/tour.log" || { echo "no summary:"; cat "$work/tour.log"; exit 1; }
+# The jq lines of docs/transcript.md work on the tour's transcript.
+while read -r line; do
+  (cd "$work" && eval "${line/transcript.jsonl/tour.jsonl}") > "$work/jq.out" 2>&1 ||
+    { echo "this line of docs/transcript.md fails: $line"; cat "$work/jq.out"; exit 1; }
+done < <(grep '^jq ' "$root/docs/transcript.md")
 for n in 2 3 4; do test -s "$work/tour/saved/c/renders/matte0000$n.png" || { echo "no saved image $n"; exit 1; }; done
 grep -q '^xpos = 120' "$work/tour.ini" || { echo "the move was not stored"; exit 1; }
 

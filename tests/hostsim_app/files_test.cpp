@@ -63,7 +63,7 @@ TEST(ProjectFolder, Layouts) {
       {"by name", {"b/x1.png", "b/x2.png", "a/y7.tga"}, nullptr, {"a", "b"}, {7, 1}, {1, 2}, nullptr},
       {"by the layers file", {"b/x1.png", "a/y7.png"}, "# top first\nb\na\n", {"b", "a"}, {1, 7}, {1, 1}, nullptr},
       {"a gap", {"a/f1.png", "a/f3.png"}, nullptr, {}, {}, {}, "image 2 is missing"},
-      {"two of a number", {"a/f1.png", "a/g01.png"}, nullptr, {}, {}, {}, "two images numbered 1"},
+      {"two of a number", {"a/f1.png", "a/f01.png"}, nullptr, {}, {}, {}, "two images numbered 1"},
       {"no images", {"a/readme"}, nullptr, {}, {}, {}, "no numbered images"},
       {"white space in a name", {"a b/f1.png"}, nullptr, {}, {}, {}, "white space"},
   };
@@ -95,6 +95,30 @@ TEST(ProjectFolder, Layouts) {
     }
   }
   EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.find("/nonexistent/project"),
+            std::string::npos);
+}
+
+// A folder of frames is a project of one layer; a file that belongs to no
+// sequence, or to a smaller one, is named and left out.
+TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
+  TempDir dir;
+  const fs::path shots = dir.path / "shot_010";
+  for (const char* f : {"plate.1001.png", "plate.1002.png", "plate.1003.png", "thumb.png", "plate_v2.1001.png"})
+    add_image(shots / f);
+  const hostsim::ProjectFolder folder = hostsim::open_project_folder(shots.string(), kRgba, kFormats);
+  ASSERT_EQ(folder.error, "");
+  ASSERT_EQ(folder.project.layers.size(), 1u);
+  EXPECT_EQ(folder.project.layers[0].name, "shot_010");
+  EXPECT_EQ(folder.project.layers[0].first_image, 1001);
+  EXPECT_EQ(folder.project.layers[0].images.size(), 3u);
+  EXPECT_EQ(folder.notes,
+            (std::vector<std::string>{
+                (shots / "plate_v2.1001.png").string() + " is not part of the sequence plate.####.png: left out",
+                (shots / "thumb.png").string() + " is not part of the sequence plate.####.png: left out",
+            }));
+  // A folder with neither says what it wants.
+  fs::create_directories(dir.path / "empty");
+  EXPECT_NE(hostsim::open_project_folder((dir.path / "empty").string(), kRgba, kFormats).error.find("numbered frames"),
             std::string::npos);
 }
 

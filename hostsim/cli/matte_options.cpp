@@ -1,0 +1,60 @@
+#include "hostsim/cli/matte_options.h"
+
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace hostsim {
+
+CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
+  matte.add_option("FRAMES_OR_PROJECT", r.input, "A folder of numbered frames, or a project (its top layer is used)")
+      ->required();
+  matte.add_option("--frames", r.frames, "The frames to save, e.g. 1001-1010; all of them when not given");
+  matte.add_option("--low", r.low, "The low clip: alpha below it shows black")->capture_default_str();
+  matte.add_option("--high", r.high, "The high clip: alpha above it shows white")->capture_default_str();
+  matte.add_flag("--invert", r.invert, "Save the inverted view");
+  matte
+      .add_option_function<std::string>(
+          "--numbering", [&r](const std::string& value) { r.absolute = value == "absolute"; },
+          "absolute: files numbered by frame; relative: from 0")
+      ->check(CLI::IsMember({"absolute", "relative"}))
+      ->default_str("absolute");
+  matte.add_option("--out", r.run.out, "Where the files go")->required();
+  CLI::Option* image_mode =
+      matte.add_option("--image-mode", r.run.image_mode, "The format of the files")->capture_default_str();
+  matte.add_option("--channel-order", r.run.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
+      ->capture_default_str();
+  r.run.plugin = plugin_beside_program();
+  matte.add_option("--plugin", r.run.plugin, "The plug-in library")->capture_default_str();
+  matte.add_option("--transcript", r.run.transcript, "Write every host call, one JSON object a line");
+  matte.footer(
+      "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
+      "questions. Each file written is printed on standard output; the session played is left in OUT/matte.session.\n\n" +
+      std::string(kExitStatusHelp));
+  return image_mode;
+}
+
+std::string plugin_beside_program() {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const fs::path program = n > 0 && n < MAX_PATH ? fs::path(std::string(path, n)) : fs::path();
+  const char* library = "mattelens.dll";
+#else
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  const char* library = "mattelens.so";
+#endif
+  fs::path folder = program.parent_path();
+  for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+    std::error_code missing;
+    if (fs::is_regular_file(folder / library, missing)) return (folder / library).string();
+  }
+  return {};
+}
+
+}  // namespace hostsim
