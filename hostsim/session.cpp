@@ -175,105 +175,115 @@ void keep_last(std::deque<int>& lines, size_t queued) {
 
 }  // namespace
 
-SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
-                           const std::string& file_name) {
-  std::deque<int> choice_lines, number_lines, file_lines;
-  size_t warnings_seen = host.warnings().size();
-  auto place = [&](int line, SessionFailure failure) {
-    failure.text = file_name + ":" + std::to_string(line) + ": " + failure.text;
-    return failure;
-  };
-  for (const Step& s : steps) {
-    const size_t violations = host.violations().size();
-    auto at_line = [&](SessionFailure failure) {
-      failure.text = file_name + ":" + std::to_string(s.line) + ": " + failure.text;
-      return failure;
-    };
-    std::string note;
-    SessionFailure failure;
-    switch (s.kind) {
-      case Step::kOpen: host.open(); break;
-      case Step::kParameters: host.parameters(s.a); break;
-      case Step::kEvent: note = "result " + std::to_string(host.msg(static_cast<uint32_t>(s.a))); break;
-      case Step::kMove: host.msg(EVT_PANEL_MOVED, {s.a, s.b}); break;
-      case Step::kClick: note = "result " + std::to_string(host.msg(EVT_BUTTON_CLICKED, {s.a})); break;
-      case Step::kSlide: host.msg(EVT_MINISLIDER_MOVED, {s.a, s.b}); break;
-      case Step::kAbout: host.about(); break;
-      case Step::kStart: host.start(); break;
-      case Step::kWork: host.work(); break;
-      case Step::kClose: host.close(); break;
-      case Step::kFinish: host.finish(); break;
-      case Step::kPrefer: host.settings()["multilanguage"]["prefered"] = s.text; break;
-      case Step::kAnswerChoice:
-        host.answers().choices.push_back(s.a);
-        choice_lines.push_back(s.line);
-        break;
-      case Step::kAnswerNumber:
-        host.answers().numbers.push_back(s.a);
-        number_lines.push_back(s.line);
-        break;
-      case Step::kAnswerKeep:
-        host.answers().numbers.push_back(std::nullopt);
-        number_lines.push_back(s.line);
-        break;
-      case Step::kAnswerFile:
-        host.answers().files.push_back(s.text);
-        file_lines.push_back(s.line);
-        break;
-      case Step::kAnswerCancel:
-        host.answers().files.push_back("Cancel");
-        file_lines.push_back(s.line);
-        break;
-      case Step::kUndo:
-        if (!host.undo()) failure = {SessionFailure::kStep, "nothing to undo"};
-        break;
-      case Step::kSnapshotPanel:
-        if (hooks.write_panel)
-          failure = hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
-        break;
-      case Step::kSnapshotView:
-        if (hooks.write_view) failure = hooks.write_view(s.text, host.destination(), s.a != 0);
-        break;
-    }
-    if (failure) return at_line(failure);
-    keep_last(choice_lines, host.answers().choices.size());
-    keep_last(number_lines, host.answers().numbers.size());
-    keep_last(file_lines, host.answers().files.size());
-    if (hooks.log) hooks.log(s, note);
-    const size_t first_warning = warnings_seen;
-    for (; warnings_seen < host.warnings().size(); ++warnings_seen)
-      if (hooks.warn) hooks.warn(s.line, host.warnings()[warnings_seen]);
-    if (hooks.failed_write) {
-      if (std::string error = hooks.failed_write(); !error.empty())
-        return at_line({SessionFailure::kWrite, std::move(error)});
-    }
-    for (size_t v = violations; v < host.violations().size(); ++v) {
-      const Violation& violation = host.violations()[v];
-      // An entry point out of order is the session's doing, not the plug-in's.
-      if (violation.kind == ViolationKind::kOrder)
-        return at_line({SessionFailure::kStep, "this step cannot run here: " + violation.what});
-    }
-    if (host.options().strict && host.violations().size() > violations)
-      return at_line(
-          {SessionFailure::kViolation, "the plug-in broke the interface: " + host.violations()[violations].what});
-    if (host.options().strict_answers && host.warnings().size() > first_warning)
-      return at_line({SessionFailure::kStep, host.warnings()[first_warning] + " (--strict)"});
+SessionRunner::SessionRunner(SimHost& host, const SessionHooks& hooks, std::string file_name)
+    : host_(host), hooks_(hooks), file_name_(std::move(file_name)), warnings_seen_(host.warnings().size()) {}
+
+SessionFailure SessionRunner::placed(int line, SessionFailure failure) const {
+  failure.text = file_name_ + ":" + std::to_string(line) + ": " + failure.text;
+  return failure;
+}
+
+SessionFailure SessionRunner::run(const Step& s) {
+  SimHost& host = host_;
+  const SessionHooks& hooks = hooks_;
+  const size_t violations = host.violations().size();
+  auto at_line = [&](SessionFailure failure) { return placed(s.line, std::move(failure)); };
+  std::string note;
+  SessionFailure failure;
+  switch (s.kind) {
+    case Step::kOpen: host.open(); break;
+    case Step::kParameters: host.parameters(s.a); break;
+    case Step::kEvent: note = "result " + std::to_string(host.msg(static_cast<uint32_t>(s.a))); break;
+    case Step::kMove: host.msg(EVT_PANEL_MOVED, {s.a, s.b}); break;
+    case Step::kClick: note = "result " + std::to_string(host.msg(EVT_BUTTON_CLICKED, {s.a})); break;
+    case Step::kSlide: host.msg(EVT_MINISLIDER_MOVED, {s.a, s.b}); break;
+    case Step::kAbout: host.about(); break;
+    case Step::kStart: host.start(); break;
+    case Step::kWork: host.work(); break;
+    case Step::kClose: host.close(); break;
+    case Step::kFinish: host.finish(); break;
+    case Step::kPrefer: host.settings()["multilanguage"]["prefered"] = s.text; break;
+    case Step::kAnswerChoice:
+      host.answers().choices.push_back(s.a);
+      choice_lines_.push_back(s.line);
+      break;
+    case Step::kAnswerNumber:
+      host.answers().numbers.push_back(s.a);
+      number_lines_.push_back(s.line);
+      break;
+    case Step::kAnswerKeep:
+      host.answers().numbers.push_back(std::nullopt);
+      number_lines_.push_back(s.line);
+      break;
+    case Step::kAnswerFile:
+      host.answers().files.push_back(s.text);
+      file_lines_.push_back(s.line);
+      break;
+    case Step::kAnswerCancel:
+      host.answers().files.push_back("Cancel");
+      file_lines_.push_back(s.line);
+      break;
+    case Step::kUndo:
+      if (!host.undo()) failure = {SessionFailure::kStep, "nothing to undo"};
+      break;
+    case Step::kSnapshotPanel:
+      if (hooks.write_panel)
+        failure = hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
+      break;
+    case Step::kSnapshotView:
+      if (hooks.write_view) failure = hooks.write_view(s.text, host.destination(), s.a != 0);
+      break;
   }
+  if (failure) return at_line(failure);
+  keep_last(choice_lines_, host.answers().choices.size());
+  keep_last(number_lines_, host.answers().numbers.size());
+  keep_last(file_lines_, host.answers().files.size());
+  if (hooks.log) hooks.log(s, note);
+  const size_t first_warning = warnings_seen_;
+  for (; warnings_seen_ < host.warnings().size(); ++warnings_seen_)
+    if (hooks.warn) hooks.warn(s.line, host.warnings()[warnings_seen_]);
+  if (hooks.failed_write) {
+    if (std::string error = hooks.failed_write(); !error.empty())
+      return at_line({SessionFailure::kWrite, std::move(error)});
+  }
+  for (size_t v = violations; v < host.violations().size(); ++v) {
+    const Violation& violation = host.violations()[v];
+    // An entry point out of order is the session's doing, not the plug-in's.
+    if (violation.kind == ViolationKind::kOrder)
+      return at_line({SessionFailure::kStep, "this step cannot run here: " + violation.what});
+  }
+  if (host.options().strict && host.violations().size() > violations)
+    return at_line(
+        {SessionFailure::kViolation, "the plug-in broke the interface: " + host.violations()[violations].what});
+  if (host.options().strict_answers && host.warnings().size() > first_warning)
+    return at_line({SessionFailure::kStep, host.warnings()[first_warning] + " (--strict)"});
+  return {};
+}
+
+SessionFailure SessionRunner::end() {
   // Answers nobody asked for: the session expected questions that never came.
   struct Left {
     int line;
     std::string what;
   };
   std::vector<Left> left;
-  for (const int line : choice_lines) left.push_back({line, "this choice answer was never asked for"});
-  for (const int line : number_lines) left.push_back({line, "this number answer was never asked for"});
-  for (const int line : file_lines) left.push_back({line, "this file answer was never asked for"});
+  for (const int line : choice_lines_) left.push_back({line, "this choice answer was never asked for"});
+  for (const int line : number_lines_) left.push_back({line, "this number answer was never asked for"});
+  for (const int line : file_lines_) left.push_back({line, "this file answer was never asked for"});
   std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.line < b.line; });
   for (const Left& l : left)
-    if (hooks.warn) hooks.warn(l.line, l.what);
-  if (host.options().strict_answers && !left.empty())
-    return place(left.front().line, {SessionFailure::kStep, left.front().what + " (--strict)"});
+    if (hooks_.warn) hooks_.warn(l.line, l.what);
+  if (host_.options().strict_answers && !left.empty())
+    return placed(left.front().line, {SessionFailure::kStep, left.front().what + " (--strict)"});
   return {};
+}
+
+SessionFailure run_session(SimHost& host, const std::vector<Step>& steps, const SessionHooks& hooks,
+                           const std::string& file_name) {
+  SessionRunner runner(host, hooks, file_name);
+  for (const Step& s : steps)
+    if (SessionFailure failure = runner.run(s)) return failure;
+  return runner.end();
 }
 
 }  // namespace hostsim

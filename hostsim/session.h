@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +79,26 @@ struct SessionHooks {
   std::function<void(const Step&, const std::string& note)> log;
   // A warning, with the session line it belongs to.
   std::function<void(int line, const std::string& text)> warn;
+};
+
+// Runs steps one at a time, for a driver that makes them as it goes (the live
+// host) as for a session file.
+class SessionRunner {
+ public:
+  SessionRunner(SimHost& host, const SessionHooks& hooks, std::string file_name);
+  // Runs one step and checks it; a failure names the file and the step's line.
+  SessionFailure run(const Step& step);
+  // The answers still queued are warnings at the lines that queued them.
+  SessionFailure end();
+
+ private:
+  SessionFailure placed(int line, SessionFailure failure) const;
+
+  SimHost& host_;
+  const SessionHooks& hooks_;
+  std::string file_name_;
+  std::deque<int> choice_lines_, number_lines_, file_lines_;  // where each queued answer came from
+  size_t warnings_seen_;
 };
 
 // Runs the steps; stops at the first that fails: one that cannot run, an

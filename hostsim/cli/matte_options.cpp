@@ -33,7 +33,8 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_option("--transcript", r.run.transcript, "Write every host call, one JSON object a line");
   matte.footer(
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
-      "questions. Each file written is printed on standard output; the session played is left in OUT/matte.session.\n\n" +
+      "questions. Each file written is printed on standard output; the session played is left in "
+      "OUT/matte.session.\n\n" +
       std::string(kExitStatusHelp));
   return image_mode;
 }

@@ -47,10 +47,11 @@ void make_frames(const fs::path& folder, int first, int count) {
   for (int n = first; n < first + count; ++n) {
     hostsim::Image image = hostsim::make_image(64, 8);
     for (size_t i = 0; i < image.pixels.size(); ++i)
-      image.pixels[i] = hostsim::host_pixel(kRgba, 10, 20, 30, static_cast<uint8_t>((i + static_cast<size_t>(n)) % 256));
+      image.pixels[i] =
+          hostsim::host_pixel(kRgba, 10, 20, 30, static_cast<uint8_t>((i + static_cast<size_t>(n)) % 256));
     std::string error;
-    ASSERT_TRUE(hostsim::write_rgba_file((folder / ("plate." + std::to_string(n) + ".png")).string(), image, kRgba,
-                                         error))
+    ASSERT_TRUE(
+        hostsim::write_rgba_file((folder / ("plate." + std::to_string(n) + ".png")).string(), image, kRgba, error))
         << error;
   }
 }
@@ -69,13 +70,33 @@ TEST(Matte, SavesTheClippedViewsOfTheFrames) {
   };
   const std::string sample = std::string(MATTELENS_SOURCE_DIR) + "/examples/project";
   const Case cases[] = {
-      {"the sample project's top layer", sample, "2-3", 10, 200, false, true,
-       {{2, "fg.00002.png"}, {3, "fg.00003.png"}}, sample + "/fg/fg.000%d.png"},
-      {"a folder of frames, inverted, numbered from 0", (dir.path / "shot").string(), "1002-1004", 50, 100, true,
-       false, {{1002, "plate.00000.png"}, {1003, "plate.00001.png"}, {1004, "plate.00002.png"}},
+      {"the sample project's top layer",
+       sample,
+       "2-3",
+       10,
+       200,
+       false,
+       true,
+       {{2, "fg.00002.png"}, {3, "fg.00003.png"}},
+       sample + "/fg/fg.000%d.png"},
+      {"a folder of frames, inverted, numbered from 0",
+       (dir.path / "shot").string(),
+       "1002-1004",
+       50,
+       100,
+       true,
+       false,
+       {{1002, "plate.00000.png"}, {1003, "plate.00001.png"}, {1004, "plate.00002.png"}},
        (dir.path / "shot").string() + "/plate.%d.png"},
-      {"every frame when none are named", (dir.path / "shot").string(), "", 0, 255, false, true,
-       {{1001, "plate.01001.png"}, {1004, "plate.01004.png"}}, (dir.path / "shot").string() + "/plate.%d.png"},
+      {"every frame when none are named",
+       (dir.path / "shot").string(),
+       "",
+       0,
+       255,
+       false,
+       true,
+       {{1001, "plate.01001.png"}, {1004, "plate.01004.png"}},
+       (dir.path / "shot").string() + "/plate.%d.png"},
   };
   for (const Case& c : cases) {
     hostsim::MatteRequest request;
@@ -116,8 +137,11 @@ TEST(Matte, RefusesWhatThePanelCannotDo) {
     const char* frames;
   };
   const Case cases[] = {
-      {"clips crossed", 200, 100, ""}, {"equal clips", 50, 50, ""}, {"beyond 255", 0, 300, ""},
-      {"frames outside the layer", 0, 255, "1-99"}, {"frames that are no range", 0, 255, "one-two"},
+      {"clips crossed", 200, 100, ""},
+      {"equal clips", 50, 50, ""},
+      {"beyond 255", 0, 300, ""},
+      {"frames outside the layer", 0, 255, "1-99"},
+      {"frames that are no range", 0, 255, "one-two"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -168,14 +192,26 @@ const std::map<std::string, Fields>& argument_schema() {
       {"host_put_block", {{"count", I}, {"box", A}, {"unit_blocks", B}, {"row_order", B}, {"checksum", S}}},
       {"host_open_requester", {{"width", I}, {"height", I}, {"x", I}, {"y", I}, {"flags", I}, {"title", S}}},
       {"host_close_requester", {}},
-      {"req_add_control",
-       {{"x", I}, {"y", I}, {"width", I}, {"height", I}, {"id", I}, {"kind", I}, {"word8", I}}},
+      {"req_add_control", {{"x", I}, {"y", I}, {"width", I}, {"height", I}, {"id", I}, {"kind", I}, {"word8", I}}},
       {"req_set_help", {{"id", I}, {"text", S}}},
       {"req_print", {{"text", S}, {"x", I}, {"y", I}, {"word5", I}, {"word6", I}, {"word7", I}}},
-      {"req_draw_line", {{"x1", N},     {"x1_word", I}, {"y1", N},     {"y1_word", I}, {"x2", N},
-                         {"x2_word", I}, {"y2", N},     {"y2_word", I}, {"word6", I},   {"word7", I},
-                         {"word8", I},  {"colour", I},  {"word10", I}, {"word11", I},  {"word12", I},
-                         {"word13", I}}},
+      {"req_draw_line",
+       {{"x1", N},
+        {"x1_word", I},
+        {"y1", N},
+        {"y1_word", I},
+        {"x2", N},
+        {"x2_word", I},
+        {"y2", N},
+        {"y2_word", I},
+        {"word6", I},
+        {"word7", I},
+        {"word8", I},
+        {"colour", I},
+        {"word10", I},
+        {"word11", I},
+        {"word12", I},
+        {"word13", I}}},
       {"req_put_image", {{"x", I}, {"y", I}, {"width", I}, {"height", I}, {"word5", I}, {"checksum", I}}},
       {"host_write_setting", {{"section", S}, {"key", S}, {"value", S}, {"word3", I}, {"word4", I}}},
       {"host_read_setting", {{"section", S}, {"key", S}, {"default", S}, {"max_length", I}}},
@@ -226,8 +262,14 @@ TEST(Transcript, EveryRecordOfTheTourFollowsTheSchema) {
       EXPECT_GT(r["line"].get<int>(), last_line) << where;  // the steps in the session's order
       last_line = r["line"];
     } else if (kind == "call") {
-      expect_fields(r, {{"record", S}, {"index", I}, {"line", I}, {"op", S}, {"args", Type::kNullable},
-                        {"answer", Type::kNullable}, {"result", I}},
+      expect_fields(r,
+                    {{"record", S},
+                     {"index", I},
+                     {"line", I},
+                     {"op", S},
+                     {"args", Type::kNullable},
+                     {"answer", Type::kNullable},
+                     {"result", I}},
                     where);
       EXPECT_EQ(r["index"].get<size_t>(), next_index++) << where;
       EXPECT_EQ(r["line"].get<int>(), last_line) << where;  // made by the step just before it
