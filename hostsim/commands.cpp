@@ -121,12 +121,23 @@ std::string run_command(const std::string& command, ProjectStage& stage, Scripte
     }
     if (fields.size() != 4) violate("file request without exactly three fields: " + command);
     if (refused) log.warn("the plug-in refused the file answer '" + *refused + "' and asked again");
-    if (answers.files.empty()) {
+    std::string typed;
+    if (!answers.files.empty()) {
+      typed = answers.files.front();
+      answers.files.pop_front();
+    } else if (answers.live) {
+      Question q;
+      q.kind = Question::kFile;
+      q.text = fields[0];
+      if (fields.size() > 1) q.folder = fields[1];
+      if (fields.size() > 2) q.name = fields[2];
+      if (fields.size() > 3) q.pattern = fields[3];
+      const LiveAnswer given = answers.live(q);
+      typed = given.cancelled ? "Cancel" : given.file;
+    } else {
       log.warn("no answer queued for the file request: it was cancelled");
       return "Cancel";
     }
-    const std::string typed = answers.files.front();
-    answers.files.pop_front();
     const std::string answer =
         answers.as_file_dialog ? file_dialog_answer(typed, fields.size() > 1 ? fields[1] : "") : typed;
     if (!is_cancel(answer)) answers.file_answer_pending = answer;

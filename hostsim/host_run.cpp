@@ -288,11 +288,9 @@ void HostRun::write_findings(int line) {
   host.clear_calls();
 }
 
-SessionFailure HostRun::step(const Step& step) {
-  SessionFailure failure = state_->runner->run(step);
-  if (failure) state_->keep(status_, status_of(failure.kind), failure.text);
-  return failure;
-}
+SessionFailure HostRun::step(const Step& step) { return state_->runner->run(step); }
+
+void HostRun::stop_at(const SessionFailure& failure) { state_->keep(status_, status_of(failure.kind), failure.text); }
 
 int HostRun::finish() {
   State& s = *state_;
@@ -320,8 +318,8 @@ int HostRun::finish() {
     if (!e.empty()) s.keep(status_, kExitWrite, "--save-project: " + e);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
-  std::fprintf(stderr, "hostsim: %s%s\n", status_ == kExitSuccess ? "done: " : "stopped: ",
-               s.tally.summary(s.saved_root, seconds).c_str());
+  std::fprintf(stderr, "hostsim: %s%s\n",
+               status_ == kExitSuccess ? "done: " : "stopped: ", s.tally.summary(s.saved_root, seconds).c_str());
   return status_;
 }
 

@@ -36,9 +36,12 @@ class HostRun {
   int status() const { return status_; }
   SimHost& host() { return *host_; }
 
-  // Runs one step with everything a run does around it; a failure has been
-  // printed and counted in the exit status.
+  // Runs one step with everything a run does around it; returns why it
+  // failed, if it did.
   SessionFailure step(const Step& step);
+
+  // Prints the failure that ends the session and makes it the exit status.
+  void stop_at(const SessionFailure& failure);
 
   // Ends the run: answers never asked for, the transcript, the settings, the
   // project, the summary. Returns the exit status.

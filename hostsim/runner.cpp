@@ -61,8 +61,12 @@ int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFo
 
   HostRun run(o, images, settings_format, o.session);
   if (run.status() != kExitSuccess) return run.status();
-  for (const Step& step : session.steps)
-    if (run.step(step)) break;
+  for (const Step& step : session.steps) {
+    if (const SessionFailure failure = run.step(step)) {
+      run.stop_at(failure);
+      break;
+    }
+  }
   return run.finish();
 }
 

@@ -164,6 +164,7 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       Call& c = log_.record("host_message");
       c.texts = {copy_text(block[0])};
       c.result = 1;
+      if (answers_.show_message) answers_.show_message(c.texts[0]);
       return 1;
     }
     case kOpAskChoice: {
@@ -173,6 +174,13 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       if (!answers_.choices.empty()) {
         c.result = answers_.choices.front() == 1 ? 1 : 0;
         answers_.choices.pop_front();
+      } else if (answers_.live) {
+        Question q;
+        q.kind = Question::kChoice;
+        q.text = c.texts[0];
+        q.first = c.texts[1];
+        q.second = c.texts[2];
+        c.result = answers_.live(q).choice == 1 ? 1 : 0;
       } else {
         log_.warn("no answer queued for the question '" + first_line(c.texts[0]) + "': took the second button, '" +
                   c.texts[2] + "'");
@@ -190,7 +198,15 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       c.args = {*value, int_word(block[2]), int_word(block[3])};
       const int32_t lowest = std::min(int_word(block[2]), int_word(block[3]));
       const int32_t highest = std::max(int_word(block[2]), int_word(block[3]));
-      if (answers_.numbers.empty()) {
+      if (answers_.numbers.empty() && answers_.live) {
+        Question q;
+        q.kind = Question::kNumber;
+        q.text = c.texts[0];
+        q.proposed = *value;
+        q.minimum = int_word(block[2]);
+        q.maximum = int_word(block[3]);
+        *value = answers_.live(q).number;
+      } else if (answers_.numbers.empty()) {
         log_.warn("no answer queued for '" + first_line(c.texts[0]) + "': kept the proposed " + std::to_string(*value));
       } else {
         if (const auto n = answers_.numbers.front()) {

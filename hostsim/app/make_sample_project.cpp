@@ -6,6 +6,7 @@
 // EXTENSION is png by default; tga is written by hostsim's own TGA code, so
 // that the programs without OpenImageIO read exactly these files.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,11 +16,17 @@
 #include "hostsim/tga.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: make_sample_project DIR [EXTENSION]\n");
+  if (argc != 2 && argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: make_sample_project DIR [EXTENSION [WIDTH HEIGHT]]\n");
     return 2;
   }
-  const std::string extension = argc == 3 ? argv[2] : "png";
+  const std::string extension = argc >= 3 ? argv[2] : "png";
+  // The images' size: the sample's own, or one asked for (a benchmark's 1920 x 1080).
+  const int width = argc == 5 ? std::atoi(argv[3]) : 160, height = argc == 5 ? std::atoi(argv[4]) : 100;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    std::fprintf(stderr, "make_sample_project: the size must be 1 to 16384 each way\n");
+    return 2;
+  }
   const auto write = extension == "tga" ? hostsim::write_tga_rgba : hostsim::write_rgba_file;
   namespace fs = std::filesystem;
   const fs::path dir(argv[1]);
@@ -28,7 +35,7 @@ int main(int argc, char** argv) {
     const char* name;
     int first, count, width, height;
   };
-  const LayerSpec layers[] = {{"fg", 1, 4, 160, 100}, {"mid", 1, 6, 160, 100}, {"bg", 0, 3, 160, 100}};
+  const LayerSpec layers[] = {{"fg", 1, 4, width, height}, {"mid", 1, 6, width, height}, {"bg", 0, 3, width, height}};
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::ofstream order(dir / "layers");

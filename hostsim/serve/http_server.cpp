@@ -1,0 +1,188 @@
+#include "hostsim/serve/http_server.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/host_run.h"
+#include "hostsim/serve/live_host.h"
+#include "hostsim/serve/web_assets.h"
+
+namespace fs = std::filesystem;
+
+namespace hostsim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Requests are small: steps, answers, a client id.
+constexpr size_t kLargestRequest = 64 * 1024;
+
+void send_json(httplib::Response& res, const Json& body, int status = 200) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& why) { send_json(res, Json{{"error", why}}, status); }
+
+// RGBA bytes row after row, the size in two headers: the page draws them as they are.
+void send_pixels(httplib::Response& res, const Image& rgba) {
+  std::string bytes(reinterpret_cast<const char*>(rgba.pixels.data()), rgba.pixels.size() * 4);
+  res.set_header("X-Width", std::to_string(rgba.width));
+  res.set_header("X-Height", std::to_string(rgba.height));
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(bytes), "application/octet-stream");
+}
+
+const char* type_of(const std::string& file) {
+  const std::string ext = fs::path(file).extension().string();
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".tif" || ext == ".tiff") return "image/tiff";
+  return "application/octet-stream";
+}
+
+// The page asks with its own address; a page from anywhere else, or a name
+// that only points here (a rebinding attack), is refused.
+bool from_here(const httplib::Request& req, int port) {
+  const std::string host = req.get_header_value("Host");
+  const std::string here = std::to_string(port);
+  if (host != "127.0.0.1:" + here && host != "localhost:" + here) return false;
+  if (req.has_header("Origin")) {
+    const std::string origin = req.get_header_value("Origin");
+    if (origin != "http://127.0.0.1:" + here && origin != "http://localhost:" + here) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int serve(const ServeConfig& config, const ImageFormats& images, const SettingsFormat& settings) {
+  // SIGINT and SIGTERM end the server; a thread of its own waits for them.
+  sigset_t endings;
+  sigemptyset(&endings);
+  sigaddset(&endings, SIGINT);
+  sigaddset(&endings, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+
+  HostRun run(config.run, images, settings, "live");
+  if (run.status() != kExitSuccess) return run.status();
+  LiveHost live(run, config.run.out);
+  // The panel open on the project's first image, as a user starts.
+  if (const auto opened = live.run_steps("open\nparameters 0\nevent opened\n"); !opened.error.empty())
+    std::fprintf(stderr, "hostsim: %s\n", opened.error.c_str());
+
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server.set_payload_max_length(kLargestRequest);
+  int port = 0;
+  server.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
+    if (from_here(req, port)) return httplib::Server::HandlerResponse::Unhandled;
+    refuse(res, 403, "this host answers only its own page, at http://127.0.0.1:" + std::to_string(port) + "/");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  auto asset = [](const httplib::Request& req, httplib::Response& res) {
+    const WebAsset* a = find_web_asset(req.path);
+    if (a == nullptr) return refuse(res, 404, "no such page");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string(a->bytes), std::string(a->content_type).c_str());
+  };
+  server.Get("/", asset);
+  server.Get("/app.js", asset);
+  server.Get("/app.css", asset);
+
+  server.Get("/api/state", [&](const httplib::Request&, httplib::Response& res) { send_json(res, live.state()); });
+  server.Get("/api/panel.rgba", [&](const httplib::Request& req, httplib::Response& res) {
+    const int scale = req.has_param("scale") ? std::atoi(req.get_param_value("scale").c_str()) : 3;
+    if (scale < 1 || scale > 8) return refuse(res, 400, "scale is 1 to 8");
+    send_pixels(res, live.panel_picture(scale));
+  });
+  server.Get("/api/view.rgba", [&](const httplib::Request&, httplib::Response& res) { send_pixels(res, live.view_picture()); });
+  server.Get("/api/image.rgba", [&](const httplib::Request& req, httplib::Response& res) {
+    const auto picture = live.image_content(static_cast<size_t>(std::atoi(req.get_param_value("layer").c_str())),
+                                            std::atoi(req.get_param_value("number").c_str()));
+    if (!picture) return refuse(res, 404, "no such image");
+    send_pixels(res, *picture);
+  });
+  server.Get(R"(/api/saved/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const auto file = live.saved_file(static_cast<size_t>(std::stoul(req.matches[1].str())));
+    if (!file) return refuse(res, 404, "no such saved file");
+    std::ifstream in(*file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in && !in.eof()) return refuse(res, 500, "cannot read " + *file);
+    res.set_content(std::move(bytes), type_of(*file));
+  });
+  server.Get("/api/events", [&](const httplib::Request&, httplib::Response& res) {
+    // The events from now on; the page takes the state it starts from first.
+    auto cursor = std::make_shared<uint64_t>(live.last_event());
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider("text/event-stream", [&live, cursor](size_t, httplib::DataSink& sink) {
+      const auto events = live.events_after(*cursor, std::chrono::milliseconds(10000));
+      if (events.empty()) return sink.write(": still here\n\n", 14);
+      for (const auto& [seq, text] : events) {
+        if (!sink.write(text.data(), text.size())) return false;
+        *cursor = seq;
+      }
+      return true;
+    });
+  });
+
+  auto acting = [&](const httplib::Request& req, httplib::Response& res) {
+    if (live.may_act(req.get_header_value("X-Client"))) return true;
+    refuse(res, 409, "another page has control of the host: take it over to act");
+    return false;
+  };
+  server.Post("/api/steps", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!acting(req, res)) return;
+    const LiveHost::Outcome outcome = live.run_steps(req.body);
+    Json body{{"error", outcome.error}, {"question", outcome.question}, {"plugin_ms", outcome.plugin_ms}};
+    send_json(res, body, outcome.error.empty() ? 200 : 422);
+  });
+  server.Post("/api/answer", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!acting(req, res)) return;
+    const Json given = Json::parse(req.body, nullptr, false);
+    if (!given.is_object()) return refuse(res, 400, "an answer is a JSON object");
+    LiveAnswer answer;
+    answer.choice = given.value("choice", 0);
+    answer.number = given.value("number", 0);
+    answer.file = given.value("file", std::string());
+    answer.cancelled = given.value("cancel", false);
+    if (!live.answer(answer)) return refuse(res, 409, "no question waits for an answer");
+    send_json(res, Json{{"error", ""}});
+  });
+  server.Post("/api/control", [&](const httplib::Request& req, httplib::Response& res) {
+    live.take_control(req.get_header_value("X-Client"));
+    send_json(res, Json{{"error", ""}});
+  });
+
+  port = config.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
+  if (port <= 0) {
+    std::fprintf(stderr, "hostsim: cannot listen on 127.0.0.1:%d\n", config.port);
+    live.stop();
+    run.finish();
+    return kExitUsage;
+  }
+  std::printf("http://127.0.0.1:%d/\n", port);
+  std::fflush(stdout);
+  std::fprintf(stderr, "hostsim: the live host is at http://127.0.0.1:%d/ (Ctrl-C ends it)\n", port);
+  std::thread ender([&] {
+    int signal_number = 0;
+    sigwait(&endings, &signal_number);
+    server.stop();
+  });
+  server.listen_after_bind();
+  pthread_kill(ender.native_handle(), SIGTERM);
+  ender.join();
+  live.stop();
+  return run.finish();
+}
+
+}  // namespace hostsim

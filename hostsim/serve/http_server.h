@@ -1,0 +1,21 @@
+// `hostsim serve`: the live host as a web page on this machine.
+#pragma once
+
+#include <cstdint>
+
+#include "hostsim/image_formats.h"
+#include "hostsim/runner.h"
+
+namespace hostsim {
+
+struct ServeConfig {
+  RunConfig run;     // the plug-in, the project, the settings, --out, the transcript
+  int port = 0;      // 0: any free port
+};
+
+// Serves on 127.0.0.1 until interrupted (SIGINT or SIGTERM), then ends the
+// run as `hostsim run` does. Prints the address to open on standard output.
+// Returns the exit status.
+int serve(const ServeConfig& config, const ImageFormats& images, const SettingsFormat& settings);
+
+}  // namespace hostsim

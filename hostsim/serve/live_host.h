@@ -1,0 +1,95 @@
+// The live host: the host run driven by a person in a browser. Steps come
+// from the page as session lines ("click 9", "slide 1 -4") and run one at a
+// time on the host's own thread, as the plug-in expects; a question of the
+// plug-in's waits there for the page's answer. The page reads snapshots of
+// the panel, the view and the state, and follows events as they happen.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/host_run.h"
+#include "hostsim/image.h"
+
+namespace hostsim {
+
+class LiveHost {
+ public:
+  // Drives run, which must outlive this object, from a thread of its own.
+  LiveHost(HostRun& run, std::string out);
+  ~LiveHost();
+  LiveHost(const LiveHost&) = delete;
+  LiveHost& operator=(const LiveHost&) = delete;
+
+  struct Outcome {
+    std::string error;        // a line that is no step, or a step that failed
+    bool question = false;    // the steps wait for the answer to a question
+    double plugin_ms = 0;     // time inside the plug-in's entry points
+  };
+  // Runs the lines as session steps; returns when they have run or a
+  // question waits for its answer.
+  Outcome run_steps(const std::string& lines);
+
+  // Answers the question waiting; false when none waits.
+  bool answer(const LiveAnswer& answer);
+
+  // Only one page acts at a time: the one that took control last.
+  bool may_act(const std::string& client);
+  void take_control(const std::string& client);
+
+  // Snapshots, each taken between steps or while a question waits.
+  nlohmann::ordered_json state();
+  Image panel_picture(int32_t scale);                             // RGBA
+  Image view_picture();                                           // RGBA, as the viewer shows it
+  std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
+  std::optional<std::string> saved_file(size_t index);            // the path of the Nth file saved
+
+  // The events after sequence number after (state, record, question,
+  // message), each "event: KIND\ndata: JSON\n\n", waiting up to wait for one.
+  std::vector<std::pair<uint64_t, std::string>> events_after(uint64_t after, std::chrono::milliseconds wait);
+  // The sequence number of the last event so far (0 before the first).
+  uint64_t last_event();
+
+  // Stops the host thread; the run can then be finished.
+  void stop();
+
+ private:
+  void host_thread();
+  LiveAnswer ask(const Question& question);
+  void publish(const std::string& kind, const nlohmann::ordered_json& data);
+  nlohmann::ordered_json state_locked();
+
+  HostRun& run_;
+  std::string out_;
+  std::mutex engine_;  // held by the host thread while a step runs, but for a question's wait
+  std::condition_variable wake_;
+  std::deque<std::string> jobs_;
+  bool stopping_ = false;
+  int next_line_ = 1;
+  uint64_t finished_jobs_ = 0, queued_jobs_ = 0;
+  Outcome last_outcome_;
+  std::optional<Question> question_;
+  std::optional<LiveAnswer> answer_;
+  std::string message_;
+  uint64_t version_ = 0;
+  std::string controller_;
+
+  std::mutex events_mutex_;
+  std::condition_variable events_ready_;
+  std::deque<std::string> events_;
+  uint64_t first_event_ = 1;  // the sequence number of events_.front()
+
+  std::thread thread_;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,276 @@
+// The live host's page: draws the plug-in's panel and the current image as
+// the host has them, and turns the mouse and the keys into session steps.
+'use strict';
+
+const client = (crypto.randomUUID && crypto.randomUUID()) || String(Math.random()).slice(2);
+const SCALE = 3;                 // panel pixels per panel unit: crisp at 3x
+const MINISLIDER = 0x80000;      // the control kind of a minislider
+const CONTROL = { start: 1, end: 2, invert: 3, layerUp: 4, layerDown: 5, prev: 6, next: 7, shift: 8, save: 9, write: 10 };
+const $ = (id) => document.getElementById(id);
+
+let state = null;
+let drawnVersion = -1;
+let drawing = null;              // the repaint running, so that repaints never overlap
+let shownQuestion = null;
+// For the latency benchmark: each step from the moment it is sent to the view on screen.
+window.mlTimings = [];
+
+function say(text) { $('status').textContent = text || ''; }
+
+async function post(path, body) {
+  const response = await fetch(path, { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body });
+  const reply = await response.json().catch(() => ({}));
+  if (!response.ok) say(reply.error || `${path}: ${response.status}`);
+  return { ok: response.ok, status: response.status, ...reply };
+}
+
+// Session lines run by the host, one step a line.
+async function steps(lines) {
+  const reply = await post('/api/steps', lines);
+  if (reply.ok) say('');
+  await refresh();
+  return reply;
+}
+
+async function pixels(url) {
+  const response = await fetch(url, { cache: 'no-store' });
+  const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
+  const bytes = new Uint8ClampedArray(await response.arrayBuffer());
+  return width > 0 && height > 0 ? new ImageData(bytes, width, height) : null;
+}
+
+function paint(canvas, image) {
+  if (!image) { canvas.width = canvas.height = 0; return; }
+  if (canvas.width !== image.width || canvas.height !== image.height) { canvas.width = image.width; canvas.height = image.height; }
+  canvas.getContext('2d').putImageData(image, 0, 0);
+}
+
+function frame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); }
+
+async function repaint() {
+  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels('/api/view.rgba')]);
+  paint($('panel'), panel);
+  paint($('view'), view);
+  await frame();
+}
+
+async function refresh() {
+  state = await (await fetch('/api/state', { cache: 'no-store' })).json();
+  await render();
+}
+
+async function render() {
+  if (!state) return;
+  if (state.version !== drawnVersion) {
+    drawnVersion = state.version;
+    while (drawing) await drawing;
+    drawing = repaint();
+    await drawing;
+    drawing = null;
+  }
+  layOutControls();
+  for (const name of ['low', 'middle', 'high']) $(name).textContent = state.panel.numbers[name] ?? '-';
+  const layer = state.layers[state.image.layer] || { name: '-', first: 0, last: 0 };
+  $('caption').textContent = `layer ${layer.name} (${state.image.layer + 1} of ${state.layers.length}) · image ${state.image.number}` +
+    ` of ${layer.first}–${layer.last} · ${state.image.width} × ${state.image.height}`;
+  $('language').value = state.language;
+  $('take-control').hidden = !state.controller || state.controller === client;
+  if (state.error) say(state.error);
+  showSaved();
+  showQuestion();
+}
+
+// ---- the panel's controls, as the plug-in made them ----
+
+let laidOut = '';
+function layOutControls() {
+  const key = JSON.stringify(state.panel.controls) + state.panel.open;
+  if (key === laidOut) return;
+  laidOut = key;
+  const layer = $('controls');
+  layer.replaceChildren();
+  if (!state.panel.open) return;
+  // In the order of creation: a later control lies over an earlier one where they overlap.
+  for (const c of state.panel.controls) {
+    const el = document.createElement('div');
+    el.className = 'control' + (c.kind === MINISLIDER ? ' slider' : '');
+    el.dataset.id = c.id;
+    Object.assign(el.style, { left: `${c.x * SCALE}px`, top: `${c.y * SCALE}px`, width: `${c.width * SCALE}px`, height: `${c.height * SCALE}px` });
+    el.title = c.help || '';
+    el.addEventListener('mouseenter', () => { $('help').textContent = c.help || ''; });
+    el.addEventListener('mouseleave', () => { $('help').innerHTML = '&nbsp;'; });
+    if (c.kind === MINISLIDER) dragToSlide(el, c.id);
+    else el.addEventListener('click', () => steps(`click ${c.id}`));
+    layer.appendChild(el);
+  }
+}
+
+// Dragging a minislider sends its steps as the mouse moves: one step a panel
+// pixel, those made while a step runs sent together after it.
+function dragToSlide(el, id) {
+  let lastX = 0, pending = 0, running = false;
+  async function pump() {
+    if (running || pending === 0) return;
+    running = true;
+    const step = pending;
+    pending = 0;
+    const sent = performance.now();
+    const reply = await post('/api/steps', `slide ${id} ${step}`);
+    const answered = performance.now();
+    state = await (await fetch('/api/state', { cache: 'no-store' })).json();
+    await render();
+    window.mlTimings.push({ sent, answered, shown: performance.now(), plugin_ms: reply.plugin_ms });
+    running = false;
+    pump();
+  }
+  el.addEventListener('pointerdown', (e) => { el.setPointerCapture(e.pointerId); lastX = e.clientX; e.preventDefault(); });
+  el.addEventListener('pointermove', (e) => {
+    if (!el.hasPointerCapture(e.pointerId)) return;
+    const whole = Math.trunc((e.clientX - lastX) / SCALE);
+    if (whole === 0) return;
+    lastX += whole * SCALE;
+    pending += whole;
+    pump();
+  });
+}
+
+// ---- the host's requesters ----
+
+function showQuestion() {
+  const q = state.question;
+  const key = q ? JSON.stringify(q) : null;
+  if (key === shownQuestion) return;
+  shownQuestion = key;
+  for (const id of ['choice', 'number', 'file']) if ($(id).open) $(id).close('');
+  if (!q) return;
+  const dialog = $(q.kind);
+  dialog.querySelector('.q').textContent = q.text;
+  if (q.kind === 'choice') {
+    dialog.querySelector('.first').textContent = q.first;
+    dialog.querySelector('.second').textContent = q.second;
+  } else if (q.kind === 'number') {
+    const input = dialog.querySelector('input');
+    Object.assign(input, { value: q.proposed, min: Math.min(q.minimum, q.maximum), max: Math.max(q.minimum, q.maximum) });
+    dialog.querySelector('.bounds').textContent = `from ${input.min} to ${input.max}`;
+  } else {
+    dialog.querySelector('[name=folder]').value = q.folder;
+    dialog.querySelector('[name=name]').value = q.name;
+  }
+  dialog.showModal();
+}
+
+function answerWith(id, make) {
+  $(id).addEventListener('close', () => {
+    const value = $(id).returnValue;
+    if (value === '' || !shownQuestion) return;
+    shownQuestion = null;
+    post('/api/answer', JSON.stringify(make(value)));
+  });
+}
+answerWith('choice', (v) => ({ choice: Number(v) }));
+answerWith('number', () => ({ number: Number($('number').querySelector('input').value) }));
+answerWith('file', (v) => {
+  if (v === 'cancel') return { cancel: true };
+  const folder = $('file').querySelector('[name=folder]').value.replace(/[\\/]+$/, '');
+  const name = $('file').querySelector('[name=name]').value;
+  return { file: folder ? `${folder}\\${name}` : name };
+});
+
+// ---- the side panel ----
+
+function recordText(r) {
+  if (r.record === 'step') return `${r.line}: ${r.text}${r.result !== undefined ? ` → ${r.result}` : ''}`;
+  if (r.record === 'call') {
+    const args = Object.entries(r.args).filter(([k]) => !k.endsWith('_word')).map(([k, v]) => `${k}=${JSON.stringify(v)}`).join(' ');
+    return `  ${r.op} ${args}${r.answer !== null ? ` ⇒ ${JSON.stringify(r.answer)}` : ''}`;
+  }
+  return `${r.record} at ${r.line}: ${r.text}`;
+}
+
+function addRecord(r) {
+  const li = document.createElement('li');
+  li.className = r.record;
+  li.textContent = recordText(r);
+  const filter = $('filter').value.trim().toLowerCase();
+  li.hidden = filter !== '' && !li.textContent.toLowerCase().includes(filter);
+  const list = $('records');
+  const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
+  list.appendChild(li);
+  while (list.childElementCount > 3000) list.firstElementChild.remove();
+  if (atEnd) list.scrollTop = list.scrollHeight;
+}
+
+$('filter').addEventListener('input', () => {
+  const filter = $('filter').value.trim().toLowerCase();
+  for (const li of $('records').children) li.hidden = filter !== '' && !li.textContent.toLowerCase().includes(filter);
+});
+
+let savedShown = 0;
+function showSaved() {
+  $('saved-count').textContent = state.saved.length ? `(${state.saved.length})` : '';
+  for (; savedShown < state.saved.length; ++savedShown) {
+    const li = document.createElement('li');
+    const img = document.createElement('img');
+    img.src = `/api/saved/${savedShown}`;
+    img.alt = state.saved[savedShown];
+    const caption = document.createElement('span');
+    caption.textContent = state.saved[savedShown];
+    li.append(img, caption);
+    $('saved-list').appendChild(li);
+  }
+}
+
+for (const tab of document.querySelectorAll('.tabs button')) {
+  tab.addEventListener('click', () => {
+    for (const t of document.querySelectorAll('.tabs button, .tab')) t.classList.remove('on');
+    tab.classList.add('on');
+    $(tab.dataset.tab).classList.add('on');
+  });
+}
+
+// ---- the host's own buttons and keys ----
+
+$('open-panel').addEventListener('click', () =>
+  steps(state.lifecycle === 'no-record' ? 'open\nparameters 0\nevent opened' : 'parameters 0\nevent opened'));
+$('close-panel').addEventListener('click', () => steps('event close-a\nevent closed'));
+$('undo').addEventListener('click', () => steps('undo'));
+$('about').addEventListener('click', () => steps('about'));
+$('take-control').addEventListener('click', async () => { await post('/api/control', ''); await refresh(); });
+$('actual-size').addEventListener('change', (e) => $('view-frame').classList.toggle('actual', e.target.checked));
+// A new preference is read when the panel opens: the panel reopens in it.
+$('language').addEventListener('change', (e) => {
+  const name = [...e.target.value].map((c) => (c.charCodeAt(0) > 127 ? `\\x${c.charCodeAt(0).toString(16).toUpperCase()}` : c)).join('');
+  const reopen = state.panel.open ? 'event close-a\nevent closed\nparameters 0\nevent opened' : '';
+  steps(`prefer ${name}\n${reopen}`);
+});
+
+document.addEventListener('keydown', (e) => {
+  if (document.querySelector('dialog[open]') || e.target.matches('input, select')) return;
+  const n = e.shiftKey ? 10 : 1;
+  const keys = {
+    ArrowLeft: `click ${CONTROL.prev}`, ArrowRight: `click ${CONTROL.next}`, ArrowUp: `click ${CONTROL.layerUp}`,
+    ArrowDown: `click ${CONTROL.layerDown}`, i: `click ${CONTROL.invert}`, s: `click ${CONTROL.save}`, w: `click ${CONTROL.write}`,
+    z: 'undo', '[': `slide ${CONTROL.start} -${n}`, ']': `slide ${CONTROL.start} ${n}`, '{': `slide ${CONTROL.start} -${n}`,
+    '}': `slide ${CONTROL.start} ${n}`, ';': `slide ${CONTROL.end} -${n}`, "'": `slide ${CONTROL.end} ${n}`,
+    ':': `slide ${CONTROL.end} -${n}`, '"': `slide ${CONTROL.end} ${n}`, '-': `slide ${CONTROL.shift} -${n}`,
+    '=': `slide ${CONTROL.shift} ${n}`, _: `slide ${CONTROL.shift} -${n}`, '+': `slide ${CONTROL.shift} ${n}`,
+  };
+  const step = keys[e.key] || keys[e.key.toLowerCase()];
+  if (!step) return;
+  e.preventDefault();
+  steps(step);
+});
+
+// ---- what happens elsewhere: steps from another page, records, questions, messages ----
+
+const events = new EventSource('/api/events');
+events.addEventListener('state', (e) => { state = JSON.parse(e.data); render(); });
+events.addEventListener('record', (e) => addRecord(JSON.parse(e.data)));
+events.addEventListener('question', () => refresh());
+events.addEventListener('message', (e) => {
+  const dialog = $('message');
+  dialog.querySelector('.q').textContent = JSON.parse(e.data).text;
+  if (!dialog.open) dialog.showModal();
+});
+
+refresh();

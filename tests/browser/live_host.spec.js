@@ -1,0 +1,160 @@
+// The live host in a real browser: the panel and the view, the mouse on the
+// panel, the host's requesters as dialogs, undo, the language, two pages, and
+// a page from elsewhere refused.
+const { test, expect } = require('@playwright/test');
+const path = require('path');
+const { startHost, rgba, wrongPixel, work } = require('./hostsim');
+
+test.describe.serial('the live host', () => {
+  let host, page;
+
+  test.beforeAll(async ({ browser }) => {
+    host = await startHost('live');
+    page = await browser.newPage();
+    await page.goto(host.url);
+  });
+
+  test.afterAll(async () => {
+    await page.close();
+    const status = await host.stop();
+    expect(status, host.log()).toBe(0);
+  });
+
+  const state = () => page.evaluate(async () => (await fetch('/api/state')).json());
+  const current = async () => {
+    const s = await state();
+    return rgba(page, `/api/image.rgba?layer=${s.image.layer}&number=${s.image.number}`);
+  };
+  // Waits until the page has drawn the host's latest state.
+
+  test('the panel picture and the view appear', async () => {
+    await expect(page.locator('#panel')).toHaveAttribute('width', String(66 * 3));
+    await expect(page.locator('#view')).toHaveAttribute('width', '160');
+    await expect(page.locator('.control')).toHaveCount(10);
+    const drawn = await page.evaluate(() => {
+      const c = document.getElementById('view');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let lit = 0;
+      for (let i = 0; i < d.length; i += 4) lit += d[i] > 0 ? 1 : 0;
+      return lit;
+    });
+    expect(drawn).toBeGreaterThan(100);
+    await expect(page.locator('#caption')).toContainText('layer fg');
+  });
+
+  test('dragging the low clip changes the view as the clip says', async () => {
+    const box = await page.locator('.control[data-id="1"]').boundingBox();
+    await page.mouse.move(box.x + 10, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 20; ++i) await page.mouse.move(box.x + 10 + i * 6, box.y + box.height / 2);
+    await page.mouse.up();
+    await expect(page.locator('#low')).toHaveText('40');
+    const s = await state();
+    expect(s.panel.numbers).toEqual({ low: 40, middle: 147, high: 255 });
+    const view = await rgba(page, '/api/view.rgba');
+    expect(wrongPixel(view, await current(), 40, 255, false)).toBeNull();
+    // The page shows what the server serves.
+    const shown = await page.evaluate(() => {
+      const c = document.getElementById('view');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    expect(shown).toEqual(view.data);
+  });
+
+  test('the invert button inverts the view', async () => {
+    await page.locator('.control[data-id="3"]').click();
+    await expect.poll(async () => wrongPixel(await rgba(page, '/api/view.rgba'), await current(), 40, 255, true))
+      .toBeNull();
+  });
+
+  test('a save answered through the dialogs writes the grey views', async () => {
+    await page.locator('.control[data-id="9"]').click();
+    const file = page.locator('dialog#file');
+    await expect(file).toBeVisible();
+    await expect(file.locator('[name=folder]')).toHaveValue('c:\\');
+    await file.locator('[name=folder]').fill('renders');
+    await file.locator('[name=name]').fill('shot.png');
+    await file.locator('button[value=ok]').click();
+    const number = page.locator('dialog#number');
+    await expect(number).toBeVisible();
+    await expect(number.locator('.q')).toContainText('FIRST');
+    await number.locator('input').fill('2');
+    await number.locator('button').click();
+    await expect(number.locator('.q')).toContainText('LAST');
+    await number.locator('input').fill('3');
+    await number.locator('button').click();
+    const choice = page.locator('dialog#choice');
+    await expect(choice.locator('.first')).toHaveText('Absolute');
+    await choice.locator('.first').click();
+    await expect.poll(async () => (await state()).saved).toEqual(['saved/c/renders/shot00002.png',
+      'saved/c/renders/shot00003.png']);
+    await page.locator('.tabs button[data-tab=saved]').click();
+    await expect(page.locator('#saved-list img')).toHaveCount(2);
+    // The file holds the grey view of image 3 with the clips and the inversion on the panel.
+    const saved = await page.evaluate(async () => {
+      const bitmap = await createImageBitmap(await (await fetch('/api/saved/1')).blob());
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return { width: c.width, height: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data) };
+    });
+    expect(wrongPixel(saved, await rgba(page, '/api/image.rgba?layer=0&number=3'), 40, 255, true)).toBeNull();
+    await page.screenshot({ path: path.join(work, 'live-host.png') });
+  });
+
+  test('a write, then undo, brings the images back', async () => {
+    const before = await rgba(page, '/api/image.rgba?layer=0&number=2');
+    await page.locator('.control[data-id="10"]').click();
+    await page.locator('dialog#choice .first').click();
+    const number = page.locator('dialog#number');
+    await number.locator('input').fill('2');
+    await number.locator('button').click();
+    await expect(number.locator('.q')).toContainText('LAST');
+    await number.locator('input').fill('3');
+    await number.locator('button').click();
+    await expect.poll(async () => (await rgba(page, '/api/image.rgba?layer=0&number=2')).data).not.toEqual(before.data);
+    await page.locator('#undo').click();
+    await expect.poll(async () => (await rgba(page, '/api/image.rgba?layer=0&number=2')).data).toEqual(before.data);
+  });
+
+  test('the French preference shows the French help on hover', async () => {
+    await page.locator('#language').selectOption('fran\u00e7ais');
+    await expect.poll(async () => (await state()).language).toBe('fran\u00e7ais');
+    await page.locator('.control[data-id="3"]').hover();
+    await expect(page.locator('#help')).toContainText('Ce bouton inverse');
+  });
+
+  test('a second page sees the same session and acts only once it takes control', async ({ browser }) => {
+    const second = await browser.newPage();
+    await second.goto(host.url);
+    await expect(second.locator('#low')).toHaveText('40');
+    await expect(second.locator('#take-control')).toBeVisible();
+    const refused = await second.evaluate(async () =>
+      (await fetch('/api/steps', { method: 'POST', headers: { 'X-Client': 'second' }, body: 'click 3' })).status);
+    expect(refused).toBe(409);
+    const first = (await state()).controller;
+    await second.locator('#take-control').click();
+    await expect(second.locator('#take-control')).toBeHidden();
+    expect((await state()).controller).not.toBe(first);
+    // The second page's key inverts the view back; the first page is now the one refused.
+    await second.keyboard.press('i');
+    await expect.poll(async () => wrongPixel(await rgba(page, '/api/view.rgba'), await current(), 40, 255, false))
+      .toBeNull();
+    await expect(page.locator('#take-control')).toBeVisible();
+    const mine = await page.evaluate(async () =>
+      (await fetch('/api/steps', { method: 'POST', headers: { 'X-Client': 'first' }, body: 'click 3' })).status);
+    expect(mine).toBe(409);
+    await second.close();
+  });
+
+  test('a request from elsewhere is refused', async ({ request }) => {
+    const port = new URL(host.url).port;
+    const foreign = await request.get(`${host.url}api/state`, { headers: { Origin: 'http://example.invalid' } });
+    expect(foreign.status()).toBe(403);
+    const rebound = await request.post(`${host.url}api/steps`, {
+      headers: { Host: `example.invalid:${port}` }, data: 'click 3' });
+    expect(rebound.status()).toBe(403);
+    const large = await request.post(`${host.url}api/steps`, { data: 'x'.repeat(200000) });
+    expect(large.status()).toBe(413);
+  });
+});
