@@ -30,7 +30,9 @@ void send_json(httplib::Response& res, const Json& body, int status = 200) {
   res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
-void refuse(httplib::Response& res, int status, const std::string& why) { send_json(res, Json{{"error", why}}, status); }
+void refuse(httplib::Response& res, int status, const std::string& why) {
+  send_json(res, Json{{"error", why}}, status);
+}
 
 // RGBA bytes row after row, the size in two headers: the page draws them as they are.
 void send_pixels(httplib::Response& res, const Image& rgba) {
@@ -82,6 +84,9 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   server.set_payload_max_length(kLargestRequest);
+  // Headers and body go out as separate writes: without this, Nagle's
+  // algorithm holds the second until the browser's delayed ACK, 40 ms later.
+  server.set_tcp_nodelay(true);
   int port = 0;
   server.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
     if (from_here(req, port)) return httplib::Server::HandlerResponse::Unhandled;
@@ -105,7 +110,22 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
     if (scale < 1 || scale > 8) return refuse(res, 400, "scale is 1 to 8");
     send_pixels(res, live.panel_picture(scale));
   });
-  server.Get("/api/view.rgba", [&](const httplib::Request&, httplib::Response& res) { send_pixels(res, live.view_picture()); });
+  server.Get("/api/view.rgba",
+             [&](const httplib::Request&, httplib::Response& res) { send_pixels(res, live.view_picture()); });
+  // The same view for the page's own drawing: a grey view as one byte a
+  // pixel, at the size the page shows it (?width=W&height=H), as a viewer draws it.
+  server.Get("/api/view.bytes", [&](const httplib::Request& req, httplib::Response& res) {
+    int32_t width = 0, height = 0;
+    int channels = 4;
+    const int32_t fit_width = req.has_param("width") ? std::atoi(req.get_param_value("width").c_str()) : 0;
+    const int32_t fit_height = req.has_param("height") ? std::atoi(req.get_param_value("height").c_str()) : 0;
+    std::string bytes = live.view_bytes(fit_width, fit_height, width, height, channels);
+    res.set_header("X-Width", std::to_string(width));
+    res.set_header("X-Height", std::to_string(height));
+    res.set_header("X-Channels", std::to_string(channels));
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(bytes), "application/octet-stream");
+  });
   server.Get("/api/image.rgba", [&](const httplib::Request& req, httplib::Response& res) {
     const auto picture = live.image_content(static_cast<size_t>(std::atoi(req.get_param_value("layer").c_str())),
                                             std::atoi(req.get_param_value("number").c_str()));
@@ -143,7 +163,11 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
   server.Post("/api/steps", [&](const httplib::Request& req, httplib::Response& res) {
     if (!acting(req, res)) return;
     const LiveHost::Outcome outcome = live.run_steps(req.body);
-    Json body{{"error", outcome.error}, {"question", outcome.question}, {"plugin_ms", outcome.plugin_ms}};
+    // The state after the steps comes with the reply: one request less between a step and its picture.
+    Json body{{"error", outcome.error},
+              {"question", outcome.question},
+              {"plugin_ms", outcome.plugin_ms},
+              {"state", live.state()}};
     send_json(res, body, outcome.error.empty() ? 200 : 422);
   });
   server.Post("/api/answer", [&](const httplib::Request& req, httplib::Response& res) {
@@ -163,7 +187,8 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
     send_json(res, Json{{"error", ""}});
   });
 
-  port = config.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
+  port = config.port == 0 ? server.bind_to_any_port("127.0.0.1")
+                          : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
   if (port <= 0) {
     std::fprintf(stderr, "hostsim: cannot listen on 127.0.0.1:%d\n", config.port);
     live.stop();

@@ -9,8 +9,8 @@
 namespace hostsim {
 
 struct ServeConfig {
-  RunConfig run;     // the plug-in, the project, the settings, --out, the transcript
-  int port = 0;      // 0: any free port
+  RunConfig run;  // the plug-in, the project, the settings, --out, the transcript
+  int port = 0;   // 0: any free port
 };
 
 // Serves on 127.0.0.1 until interrupted (SIGINT or SIGTERM), then ends the

@@ -1,5 +1,6 @@
 #include "hostsim/serve/live_host.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "hostsim/cp1252.h"
@@ -225,7 +226,8 @@ Json LiveHost::state_locked() {
   p["numbers"] = printed_numbers(panel);
   j["panel"] = p;
   Json layers = Json::array();
-  for (const Layer& l : project.layers) layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});
+  for (const Layer& l : project.layers)
+    layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});
   j["layers"] = layers;
   j["image"] = {{"layer", project.current_layer},
                 {"number", project.current_image},
@@ -255,6 +257,54 @@ Image LiveHost::view_picture() {
   std::lock_guard<std::mutex> lock(engine_);
   SimHost& host = run_.host();
   return viewer_picture(host.destination(), host.options().channel_position, false);
+}
+
+std::string LiveHost::view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height,
+                                 int& channels) {
+  std::lock_guard<std::mutex> lock(engine_);
+  SimHost& host = run_.host();
+  const Image& view = host.destination();
+  // The size shown: the whole image within the frame, its proportions kept, never larger than it is.
+  double shrink = 1.0;
+  if (fit_width > 0 && fit_height > 0 && view.width > 0 && view.height > 0)
+    shrink =
+        std::min({1.0, static_cast<double>(fit_width) / view.width, static_cast<double>(fit_height) / view.height});
+  width = std::max(1, static_cast<int32_t>(view.width * shrink));
+  height = std::max(1, static_cast<int32_t>(view.height * shrink));
+  if (view.width == 0 || view.height == 0) width = height = 0;
+  const int8_t* order = host.options().channel_position;
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
+  std::vector<size_t> columns(static_cast<size_t>(width));
+  for (int32_t x = 0; x < width; ++x)
+    columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width);
+  auto source = [&](int32_t x, int32_t y) {
+    const size_t row = static_cast<size_t>(static_cast<int64_t>(y) * view.height / height);
+    return bytes + (row * static_cast<size_t>(view.width) + columns[static_cast<size_t>(x)]) * 4;
+  };
+  bool grey = true;
+  for (int32_t y = 0; y < height && grey; ++y)
+    for (int32_t x = 0; x < width && grey; ++x) {
+      const uint8_t* p = source(x, y);
+      grey = p[r] == p[g] && p[g] == p[b];
+    }
+  channels = grey ? 1 : 4;
+  std::string out(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels), '\0');
+  auto* to = reinterpret_cast<uint8_t*>(out.data());
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = source(x, y);
+      if (grey) {
+        *to++ = p[r];
+      } else {
+        to[0] = p[r];
+        to[1] = p[g];
+        to[2] = p[b];
+        to[3] = 255;  // the viewer shows the image opaque
+        to += 4;
+      }
+    }
+  return out;
 }
 
 std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {

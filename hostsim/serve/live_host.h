@@ -32,9 +32,9 @@ class LiveHost {
   LiveHost& operator=(const LiveHost&) = delete;
 
   struct Outcome {
-    std::string error;        // a line that is no step, or a step that failed
-    bool question = false;    // the steps wait for the answer to a question
-    double plugin_ms = 0;     // time inside the plug-in's entry points
+    std::string error;      // a line that is no step, or a step that failed
+    bool question = false;  // the steps wait for the answer to a question
+    double plugin_ms = 0;   // time inside the plug-in's entry points
   };
   // Runs the lines as session steps; returns when they have run or a
   // question waits for its answer.
@@ -49,10 +49,15 @@ class LiveHost {
 
   // Snapshots, each taken between steps or while a question waits.
   nlohmann::ordered_json state();
-  Image panel_picture(int32_t scale);                             // RGBA
-  Image view_picture();                                           // RGBA, as the viewer shows it
+  Image panel_picture(int32_t scale);  // RGBA
+  Image view_picture();                // RGBA, as the viewer shows it
+  // The view as the viewer shows it, packed small: one byte a pixel when
+  // every pixel is grey (the plug-in's preview), else RGBA; shrunk, the
+  // nearest pixel taken, to fit within fit_width x fit_height when those are
+  // positive and smaller. Sets the size sent and the channels.
+  std::string view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
-  std::optional<std::string> saved_file(size_t index);            // the path of the Nth file saved
+  std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
 
   // The events after sequence number after (state, record, question,
   // message), each "event: KIND\ndata: JSON\n\n", waiting up to wait for one.

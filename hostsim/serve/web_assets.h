@@ -8,7 +8,7 @@
 namespace hostsim {
 
 struct WebAsset {
-  std::string_view path;          // as the page asks for it: "/", "/app.js"
+  std::string_view path;  // as the page asks for it: "/", "/app.js"
   std::string_view content_type;
   std::string_view bytes;
 };

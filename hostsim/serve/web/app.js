@@ -24,19 +24,38 @@ async function post(path, body) {
   return { ok: response.ok, status: response.status, ...reply };
 }
 
-// Session lines run by the host, one step a line.
+// Session lines run by the host, one step a line; the reply brings the state after them.
+let ownSteps = 0;  // steps of this page's running: their replies draw them, not the events
 async function steps(lines) {
-  const reply = await post('/api/steps', lines);
-  if (reply.ok) say('');
-  await refresh();
-  return reply;
+  ++ownSteps;
+  try {
+    const reply = await post('/api/steps', lines);
+    if (reply.ok) say('');
+    if (reply.state) {
+      state = reply.state;
+      await render();
+    } else {
+      await refresh();
+    }
+    return reply;
+  } finally {
+    --ownSteps;
+  }
 }
 
 async function pixels(url) {
   const response = await fetch(url, { cache: 'no-store' });
   const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-  const bytes = new Uint8ClampedArray(await response.arrayBuffer());
-  return width > 0 && height > 0 ? new ImageData(bytes, width, height) : null;
+  const channels = Number(response.headers.get('X-Channels') || 4);
+  const buffer = await response.arrayBuffer();
+  if (!(width > 0 && height > 0)) return null;
+  if (channels === 4) return new ImageData(new Uint8ClampedArray(buffer), width, height);
+  // A grey view, one byte a pixel: spread into opaque RGBA words.
+  const grey = new Uint8Array(buffer);
+  const image = new ImageData(width, height);
+  const words = new Uint32Array(image.data.buffer);
+  for (let i = 0; i < grey.length; ++i) words[i] = 0xFF000000 | (grey[i] * 0x010101);
+  return image;
 }
 
 function paint(canvas, image) {
@@ -47,11 +66,20 @@ function paint(canvas, image) {
 
 function frame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); }
 
+// The view at the size it is shown: the frame's device pixels when fitting, every pixel at 1:1.
+function viewUrl() {
+  if ($('actual-size').checked) return '/api/view.bytes';
+  const frame = $('view-frame'), ratio = window.devicePixelRatio || 1;
+  return `/api/view.bytes?width=${Math.round(frame.clientWidth * ratio)}&height=${Math.round(frame.clientHeight * ratio)}`;
+}
+
 async function repaint() {
-  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels('/api/view.rgba')]);
+  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels(viewUrl())]);
+  const fetched = performance.now();
   paint($('panel'), panel);
   paint($('view'), view);
   await frame();
+  window.mlPaint = { fetched, shown: performance.now() };
 }
 
 async function refresh() {
@@ -61,9 +89,10 @@ async function refresh() {
 
 async function render() {
   if (!state) return;
+  // One repaint at a time; a state already being drawn is waited for, not drawn twice.
+  while (drawing) await drawing;
   if (state.version !== drawnVersion) {
     drawnVersion = state.version;
-    while (drawing) await drawing;
     drawing = repaint();
     await drawing;
     drawing = null;
@@ -115,11 +144,10 @@ function dragToSlide(el, id) {
     const step = pending;
     pending = 0;
     const sent = performance.now();
-    const reply = await post('/api/steps', `slide ${id} ${step}`);
-    const answered = performance.now();
-    state = await (await fetch('/api/state', { cache: 'no-store' })).json();
-    await render();
-    window.mlTimings.push({ sent, answered, shown: performance.now(), plugin_ms: reply.plugin_ms });
+    window.mlPaint = null;
+    const reply = await steps(`slide ${id} ${step}`);
+    const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
+    window.mlTimings.push({ sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms });
     running = false;
     pump();
   }
@@ -236,7 +264,13 @@ $('close-panel').addEventListener('click', () => steps('event close-a\nevent clo
 $('undo').addEventListener('click', () => steps('undo'));
 $('about').addEventListener('click', () => steps('about'));
 $('take-control').addEventListener('click', async () => { await post('/api/control', ''); await refresh(); });
-$('actual-size').addEventListener('change', (e) => $('view-frame').classList.toggle('actual', e.target.checked));
+$('actual-size').addEventListener('change', (e) => {
+  $('view-frame').classList.toggle('actual', e.target.checked);
+  drawnVersion = -1;
+  render();
+});
+// A frame of another size wants the view at that size.
+new ResizeObserver(() => { if (state && !$('actual-size').checked) { drawnVersion = -1; render(); } }).observe($('view-frame'));
 // A new preference is read when the panel opens: the panel reopens in it.
 $('language').addEventListener('change', (e) => {
   const name = [...e.target.value].map((c) => (c.charCodeAt(0) > 127 ? `\\x${c.charCodeAt(0).toString(16).toUpperCase()}` : c)).join('');
@@ -264,7 +298,11 @@ document.addEventListener('keydown', (e) => {
 // ---- what happens elsewhere: steps from another page, records, questions, messages ----
 
 const events = new EventSource('/api/events');
-events.addEventListener('state', (e) => { state = JSON.parse(e.data); render(); });
+events.addEventListener('state', (e) => {
+  if (ownSteps > 0) return;  // the reply to this page's own step draws it
+  state = JSON.parse(e.data);
+  render();
+});
 events.addEventListener('record', (e) => addRecord(JSON.parse(e.data)));
 events.addEventListener('question', () => refresh());
 events.addEventListener('message', (e) => {
