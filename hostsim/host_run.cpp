@@ -14,6 +14,7 @@
 #endif
 
 #include "hostsim/file_io.h"
+#include "hostsim/matte_report.h"
 #include "hostsim/plugin_loader.h"
 #include "hostsim/project_folder.h"
 #include "hostsim/saved_files.h"
@@ -137,6 +138,57 @@ struct HostRun::State {
   std::unique_ptr<SessionRunner> runner;
   size_t calls_written = 0, violations_written = 0;
   int current_line = 0;
+  // The step running, and the matte report's frames.
+  int running_line = 0;
+  std::string running_step;
+  ReportCollector report;
+  int report_range = 0;
+  size_t asked_seen = static_cast<size_t>(-1);
+
+  // The range a frame saved or written now belongs to: a new one each time
+  // the user has answered the range questions again.
+  int range_of(const SimHost& host) {
+    if (host.asked_numbers().size() != asked_seen) {
+      asked_seen = host.asked_numbers().size();
+      ++report_range;
+    }
+    return report_range;
+  }
+
+  // The last calls of the step, back to and with the one that made an image
+  // current: their transcript indices and commands.
+  std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host) const {
+    std::vector<std::pair<size_t, std::string>> out;
+    const std::vector<Call>& calls = host.calls();
+    for (size_t i = calls.size(); i-- > 0;) {
+      if (calls[i].op != "host_command" || calls[i].texts.empty()) continue;
+      out.insert(out.begin(), {tally.calls_before + i, calls[i].texts[0]});
+      if (out.size() > 1 && calls[i].texts[0].rfind("tv_layerimage", 0) == 0) break;
+    }
+    return out;
+  }
+
+  // A frame of the report: the image as the project holds it (its source)
+  // and the clips the panel shows.
+  void add_to_report(SimHost& host, const std::string& kind, const Layer& layer, int32_t number,
+                     const std::string& file, const Image& view) {
+    if (!config.report) return;
+    const PanelNumbers clips = printed_numbers(host.panel());
+    ReportFrame f;
+    f.kind = kind;
+    f.range = range_of(host);
+    f.layer = layer.name;
+    f.number = number;
+    f.file = file.empty() ? std::string() : fs::path(file).lexically_relative(config.out).generic_string();
+    f.line = running_line;
+    f.step = running_step;
+    f.calls = recent_commands(host);
+    const Image& source = host.source();
+    f.stats = matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
+                          clips.high >= 0 ? clips.high : 255);
+    if (images.thumbnail) f.thumbnail = images.thumbnail(view, options.channel_position, 160);
+    report.add(std::move(f), source);
+  }
 
   void keep(int& status, int s, const std::string& message) const {
     const int reported = fail(s, message);
@@ -217,6 +269,9 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
       s.saving->report(file, s.terminal);
       if (s.config.list_saved) std::printf("%s\n", file.c_str());
       saved_files_.push_back(file);
+      const Project& project = host_->project();
+      s.add_to_report(*host_, "saved", project.layers[project.current_layer], project.current_image, file,
+                      image.pixels);
       if (on_saved) on_saved(file);
       return;
     }
@@ -228,6 +283,7 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
     State& s = *state_;
     ++s.tally.written;
     s.writing->report("layer " + layer.name + ", image " + std::to_string(number), s.terminal);
+    s.add_to_report(*host_, "written", layer, number, "", host_->destination());
   });
 
   auto write_snapshot = [this](const std::string& name, const Image& picture) {
@@ -288,7 +344,22 @@ void HostRun::write_findings(int line) {
   host.clear_calls();
 }
 
-SessionFailure HostRun::step(const Step& step) { return state_->runner->run(step); }
+SessionFailure HostRun::step(const Step& step) {
+  state_->running_line = step.line;
+  state_->running_step = step.source;
+  return state_->runner->run(step);
+}
+
+std::string HostRun::write_report() {
+  State& s = *state_;
+  const ReportThresholds thresholds;
+  const std::vector<ReportFrame> frames = s.report.frames(thresholds);
+  const ReportHeading heading{"Matte report", s.config.project, s.session_name, s.config.out};
+  const std::string html = (fs::path(s.config.out) / "report.html").string();
+  if (std::string e = write_file_atomically(html, report_html(frames, thresholds, heading)); !e.empty()) return e;
+  const std::string json = report_json(frames, thresholds, heading).dump(1) + "\n";
+  return write_file_atomically((fs::path(s.config.out) / "report.json").string(), json);
+}
 
 void HostRun::stop_at(const SessionFailure& failure) { state_->keep(status_, status_of(failure.kind), failure.text); }
 
@@ -311,6 +382,14 @@ int HostRun::finish() {
   if (s.keep_settings) {
     if (const std::string e = s.settings_format.save(s.config.settings, host.settings()); !e.empty())
       s.keep(status_, kExitWrite, e + "; the settings file " + s.config.settings + " is as it was");
+  }
+  if (s.config.report) {
+    if (const std::string e = write_report(); !e.empty()) {
+      s.keep(status_, kExitWrite, "the matte report: " + e);
+    } else {
+      std::fprintf(stderr, "hostsim: the matte report is in %s\n",
+                   (fs::path(s.config.out) / "report.html").string().c_str());
+    }
   }
   if (!s.config.save_project.empty()) {
     const std::string e = save_project_folder(host.committed_project(), s.folder, s.config.save_project,

@@ -52,6 +52,10 @@ class HostRun {
   std::function<void(const Record&)> on_record;
   std::function<void(const std::string& file)> on_saved;
 
+  // Writes the matte report of the frames so far into OUT/report.html and
+  // OUT/report.json; returns an error text, or empty.
+  std::string write_report();
+
   // The files saved so far, in order.
   const std::vector<std::string>& saved_files() const { return saved_files_; }
 

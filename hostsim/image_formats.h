@@ -30,6 +30,10 @@ struct ImageFormats {
       write_like;
   // Whether files ending in .extension can be written.
   std::function<bool(const std::string& extension)> can_write;
+  // A small opaque picture of the image, at most max_width wide, as a
+  // data: URI for a page that must carry its pictures; null where no
+  // encoder is at hand.
+  std::function<std::string(const Image& image, const int8_t channel_position[4], int32_t max_width)> thumbnail;
 };
 
 }  // namespace hostsim

@@ -1,6 +1,7 @@
 #include "hostsim/panel_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/opcodes.h"
 #include "hostsim/block_words.h"
@@ -132,6 +133,17 @@ int32_t requester_operation(Panel& panel, HostWord* block, CallRecorder& log) {
 }
 
 }  // namespace
+
+PanelNumbers printed_numbers(const Panel& panel) {
+  PanelNumbers n;
+  for (const PanelDrawing& d : panel.drawn) {
+    if (d.kind != PanelDrawing::kPrint) continue;
+    // The three fields start at x 0, 22 and 45.
+    int32_t& field = d.x < 11 ? n.low : d.x < 34 ? n.middle : n.high;
+    field = std::atoi(d.text.c_str());
+  }
+  return n;
+}
 
 bool is_panel_opcode(int32_t opcode) {
   return opcode == kOpOpenRequester || opcode == kOpCloseRequester || opcode == kOpRequester ||

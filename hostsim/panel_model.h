@@ -37,6 +37,14 @@ struct Panel {
   std::vector<PanelDrawing> drawn;  // what still shows: drawings covered by a later picture are dropped
 };
 
+// The three numbers the panel shows, as the plug-in last printed them at
+// their places (the low clip, the midpoint, the high clip); -1 for one not
+// printed yet.
+struct PanelNumbers {
+  int32_t low = -1, middle = -1, high = -1;
+};
+PanelNumbers printed_numbers(const Panel& panel);
+
 // Whether opcode is one of the panel's: opening, closing, the requester
 // operations and putting a picture on it.
 bool is_panel_opcode(int32_t opcode);

@@ -31,6 +31,7 @@ struct RunConfig {
   std::string saved_root;
   bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
   bool list_saved = false;  // each saved file's path on standard output too
+  bool report = false;      // the matte report: OUT/report.html and OUT/report.json
 };
 
 // Where the settings store lives between runs; null members: no settings file.

@@ -108,7 +108,8 @@ ImageFormats tga_formats() {
                        const std::string&,
                        std::string& error) { return write_tga_rgba(path, image, channel_position, error); };
   auto can_write = [](const std::string& extension) { return extension == "tga"; };
-  return ImageFormats{read_tga, write_tga_rgba, write_tga_grey, write_like, can_write};
+  // No encoder for thumbnails: a report of this build shows the numbers without pictures.
+  return ImageFormats{read_tga, write_tga_rgba, write_tga_grey, write_like, can_write, nullptr};
 }
 
 }  // namespace hostsim

@@ -3,6 +3,7 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
 
 #include <algorithm>
 #include <cstring>
@@ -143,8 +144,34 @@ bool can_write_extension(const std::string& extension) {
   return OIIO::ImageOutput::create("x." + extension) != nullptr;
 }
 
+std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], int32_t max_width) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  const int32_t width = std::min(image.width, max_width);
+  const int32_t height = std::max(1, static_cast<int32_t>(static_cast<int64_t>(image.height) * width / image.width));
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t from =
+          static_cast<size_t>(static_cast<int64_t>(y) * image.height / height) * static_cast<size_t>(image.width) +
+          static_cast<size_t>(static_cast<int64_t>(x) * image.width / width);
+      const auto c = rgba_of(image.pixels[from], channel_position);
+      std::copy(c.begin(), c.begin() + 3,
+                rgb.begin() + static_cast<std::ptrdiff_t>(
+                                  (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3));
+    }
+  std::vector<unsigned char> png;
+  OIIO::Filesystem::IOVecOutput memory(png);
+  auto out = OIIO::ImageOutput::create("thumbnail.png");
+  if (!out || !out->set_ioproxy(&memory) || !out->open("thumbnail.png", ImageSpec(width, height, 3, TypeDesc::UINT8)) ||
+      !out->write_image(TypeDesc::UINT8, rgb.data()) || !out->close())
+    return {};
+  return "data:image/png;base64," +
+         OIIO::Strutil::base64_encode(OIIO::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
 ImageFormats image_file_formats() {
-  return ImageFormats{read_image_file, write_rgba_file, write_grey_file, write_image_like, can_write_extension};
+  return ImageFormats{read_image_file,  write_rgba_file,     write_grey_file,
+                      write_image_like, can_write_extension, thumbnail_uri};
 }
 
 }  // namespace hostsim

@@ -27,10 +27,13 @@ bool write_grey_file(const std::string& path, const Image& image, std::string& e
 bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
                       const std::string& like, std::string& error);
 
+// A small opaque PNG of the image as a data: URI.
+std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], int32_t max_width);
+
 // Whether OpenImageIO has a writer for files ending in .extension.
 bool can_write_extension(const std::string& extension);
 
-// The four together.
+// All of them together.
 ImageFormats image_file_formats();
 
 }  // namespace hostsim

@@ -17,6 +17,7 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_option("--low", r.low, "The low clip: alpha below it shows black")->capture_default_str();
   matte.add_option("--high", r.high, "The high clip: alpha above it shows white")->capture_default_str();
   matte.add_flag("--invert", r.invert, "Save the inverted view");
+  matte.add_flag("--report", r.run.report, "Write the matte report: OUT/report.html and OUT/report.json");
   matte
       .add_option_function<std::string>(
           "--numbering", [&r](const std::string& value) { r.absolute = value == "absolute"; },

@@ -18,6 +18,8 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
       ->capture_default_str();
   run.add_option("--transcript", o.transcript, "Write every host call, one JSON object a line");
   run.add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
+  run.add_flag("--report", o.report,
+               "Write the matte report of the frames saved and written: OUT/report.html and OUT/report.json");
   run.add_flag("--lenient", o.lenient, "Warn about interface violations instead of stopping");
   run.add_flag("--strict", o.strict,
                "Make every warning an error: a question the session left unanswered, an answer refused or never "

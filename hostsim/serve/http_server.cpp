@@ -74,7 +74,9 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
   sigaddset(&endings, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
-  HostRun run(config.run, images, settings, "live");
+  RunConfig run_config = config.run;
+  run_config.report = true;  // the page's Report button wants the frames
+  HostRun run(run_config, images, settings, "live");
   if (run.status() != kExitSuccess) return run.status();
   LiveHost live(run, config.run.out);
   // The panel open on the project's first image, as a user starts.
@@ -181,6 +183,19 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
     answer.cancelled = given.value("cancel", false);
     if (!live.answer(answer)) return refuse(res, 409, "no question waits for an answer");
     send_json(res, Json{{"error", ""}});
+  });
+  server.Post("/api/report", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!acting(req, res)) return;
+    const std::string error = live.write_report();
+    if (!error.empty()) return refuse(res, 500, error);
+    send_json(res, Json{{"error", ""}, {"report", "/report.html"}});
+  });
+  // The one file of --out the page opens by name: the report it asked for.
+  server.Get("/report.html", [&](const httplib::Request&, httplib::Response& res) {
+    std::ifstream in(fs::path(config.run.out) / "report.html", std::ios::binary);
+    if (!in) return refuse(res, 404, "no report yet: press Report");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string((std::istreambuf_iterator<char>(in)), {}), "text/html");
   });
   server.Post("/api/control", [&](const httplib::Request& req, httplib::Response& res) {
     live.take_control(req.get_header_value("X-Client"));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hostsim/cp1252.h"
+#include "hostsim/matte_stats.h"
 #include "hostsim/panel_painter.h"
 #include "hostsim/session.h"
 #include "hostsim/viewer_picture.h"
@@ -50,16 +51,13 @@ Json question_json(const Question& q) {
   return j;
 }
 
-// The three numbers the panel shows, as the plug-in last printed them at
-// their places: the low clip, the midpoint, the high clip.
-Json printed_numbers(const Panel& panel) {
-  Json numbers = Json::object();
-  for (const PanelDrawing& d : panel.drawn) {
-    if (d.kind != PanelDrawing::kPrint) continue;
-    const char* name = d.x < 11 ? "low" : d.x < 34 ? "middle" : "high";
-    numbers[name] = std::atoi(d.text.c_str());
-  }
-  return numbers;
+Json numbers_json(const Panel& panel) {
+  const PanelNumbers n = printed_numbers(panel);
+  Json j = Json::object();
+  if (n.low >= 0) j["low"] = n.low;
+  if (n.middle >= 0) j["middle"] = n.middle;
+  if (n.high >= 0) j["high"] = n.high;
+  return j;
 }
 
 }  // namespace
@@ -223,8 +221,22 @@ Json LiveHost::state_locked() {
     controls.push_back(k);
   }
   p["controls"] = controls;
-  p["numbers"] = printed_numbers(panel);
+  p["numbers"] = numbers_json(panel);
   j["panel"] = p;
+  // The current image's alpha and what the clips on the panel make of it.
+  const PanelNumbers clips = printed_numbers(panel);
+  const Image& source = host.source();
+  const MatteStats st = matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
+                                    clips.high >= 0 ? clips.high : 255);
+  j["matte"] = {{"histogram", st.histogram},
+                {"low", st.low},
+                {"high", st.high},
+                {"pixels", st.pixels},
+                {"below_low", st.below_low},
+                {"at_or_above_high", st.at_or_above_high},
+                {"transparent", st.transparent},
+                {"opaque", st.opaque},
+                {"soft", st.soft}};
   Json layers = Json::array();
   for (const Layer& l : project.layers)
     layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});
@@ -329,6 +341,11 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
     out.pixels[i] = host_pixel(rgba, c[0], c[1], c[2], c[3]);
   }
   return out;
+}
+
+std::string LiveHost::write_report() {
+  std::lock_guard<std::mutex> lock(engine_);
+  return run_.write_report();
 }
 
 std::optional<std::string> LiveHost::saved_file(size_t index) {

@@ -58,6 +58,8 @@ class LiveHost {
   std::string view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
   std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
+  // The matte report of the frames saved and written so far, into OUT/report.html; an error text, or empty.
+  std::string write_report();
 
   // The events after sequence number after (state, record, question,
   // message), each "event: KIND\ndata: JSON\n\n", waiting up to wait for one.

@@ -49,6 +49,9 @@ test.describe.serial('the live host', () => {
     for (let i = 1; i <= 20; ++i) await page.mouse.move(box.x + 10 + i * 6, box.y + box.height / 2);
     await page.mouse.up();
     await expect(page.locator('#low')).toHaveText('40');
+    // The histogram's low mark followed the clip.
+    await expect(page.locator('#low-mark')).toHaveAttribute('x1', '40.5');
+    await expect(page.locator('#matte-counts')).toContainText('below 40');
     const s = await state();
     expect(s.panel.numbers).toEqual({ low: 40, middle: 147, high: 255 });
     const view = await rgba(page, '/api/view.rgba');
@@ -100,6 +103,12 @@ test.describe.serial('the live host', () => {
     });
     expect(wrongPixel(saved, await rgba(page, '/api/image.rgba?layer=0&number=3'), 40, 255, true)).toBeNull();
     await page.screenshot({ path: path.join(work, 'live-host.png') });
+    // The report of what was saved, from the bar, in a page of its own.
+    const [report] = await Promise.all([page.context().waitForEvent('page'), page.locator('#report').click()]);
+    await report.waitForLoadState();
+    await expect(report.locator('.sheet figure')).toHaveCount(2);
+    await expect(report.locator('svg.plot')).toHaveCount(1);
+    await report.close();
   });
 
   test('a write, then undo, brings the images back', async () => {

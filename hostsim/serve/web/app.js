@@ -105,6 +105,7 @@ async function render() {
   $('language').value = state.language;
   $('take-control').hidden = !state.controller || state.controller === client;
   if (state.error) say(state.error);
+  showHistogram();
   showSaved();
   showQuestion();
 }
@@ -160,6 +161,23 @@ function dragToSlide(el, id) {
     pending += whole;
     pump();
   });
+}
+
+// The current image's alpha: 256 bars on a square-root scale, the two clips marked.
+function showHistogram() {
+  const m = state.matte;
+  if (!m) return;
+  const top = Math.max(1, ...m.histogram);
+  let d = '';
+  m.histogram.forEach((n, v) => { if (n > 0) d += `M${v} 80V${(80 - 80 * Math.sqrt(n / top)).toFixed(1)}h1V80z`; });
+  $('bars').setAttribute('d', d);
+  for (const [id, v] of [['low-mark', m.low], ['high-mark', m.high]]) {
+    $(id).setAttribute('x1', v + 0.5);
+    $(id).setAttribute('x2', v + 0.5);
+  }
+  const pct = (n) => (m.pixels ? (100 * n / m.pixels).toFixed(1) : '0') + '%';
+  $('matte-counts').textContent = `below ${m.low}: ${pct(m.below_low)} · from ${m.high}: ${pct(m.at_or_above_high)}` +
+    ` · soft ${pct(m.soft)} · clear ${pct(m.transparent)} · solid ${pct(m.opaque)}`;
 }
 
 // ---- the host's requesters ----
@@ -263,6 +281,10 @@ $('open-panel').addEventListener('click', () =>
 $('close-panel').addEventListener('click', () => steps('event close-a\nevent closed'));
 $('undo').addEventListener('click', () => steps('undo'));
 $('about').addEventListener('click', () => steps('about'));
+$('report').addEventListener('click', async () => {
+  const reply = await post('/api/report', '');
+  if (reply.ok) window.open(reply.report, '_blank');
+});
 $('take-control').addEventListener('click', async () => { await post('/api/control', ''); await refresh(); });
 $('actual-size').addEventListener('change', (e) => {
   $('view-frame').classList.toggle('actual', e.target.checked);
