@@ -12,6 +12,11 @@ function(mattelens_warnings target)
     -Wnull-dereference
     -Wformat=2 -Wno-format-nonliteral  # checked formats; the message templates are data
   )
+  # GCC 12 warns wrongly about std::string concatenation (its bug 105329),
+  # at -O3 and on the i686 target above all.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(MATTELENS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -27,8 +27,7 @@ namespace {
 
 std::string why() { return std::strerror(errno); }
 
-// ".NAME.partial-" for a temporary folder beside NAME. Built by appending:
-// GCC 12 warns, wrongly, about "." + name.
+// ".NAME.partial-" for a temporary folder beside NAME.
 std::string partial_prefix(const std::string& path) {
   std::string prefix(1, '.');
   prefix += fs::path(path).filename().string();
