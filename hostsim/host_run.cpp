@@ -1,5 +1,6 @@
 #include "hostsim/host_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -162,9 +163,10 @@ struct HostRun::State {
     const std::vector<Call>& calls = host.calls();
     for (size_t i = calls.size(); i-- > 0;) {
       if (calls[i].op != "host_command" || calls[i].texts.empty()) continue;
-      out.insert(out.begin(), {tally.calls_before + i, calls[i].texts[0]});
+      out.emplace_back(tally.calls_before + i, calls[i].texts[0]);
       if (out.size() > 1 && calls[i].texts[0].rfind("tv_layerimage", 0) == 0) break;
     }
+    std::reverse(out.begin(), out.end());
     return out;
   }
 
