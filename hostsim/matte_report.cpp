@@ -81,14 +81,18 @@ std::string histogram_svg(const MatteStats& s) {
 std::string plot_svg(const std::vector<ReportFrame>& frames) {
   const double w = 900, h = 240, left = 50, bottom = 30, top = 10;
   const size_t n = frames.size();
-  auto x_of = [&](size_t i) { return left + (n <= 1 ? (w - left) / 2 : (w - left - 10) * static_cast<double>(i) / static_cast<double>(n - 1)); };
+  auto x_of = [&](size_t i) {
+    return left + (n <= 1 ? (w - left) / 2 : (w - left - 10) * static_cast<double>(i) / static_cast<double>(n - 1));
+  };
   auto y_of = [&](double fraction) { return top + (h - top - bottom) * (1.0 - fraction); };
-  std::string svg = "<svg class=\"plot\" viewBox=\"0 0 900 240\" role=\"img\" aria-label=\"clipped and soft pixels over the frames\">";
+  std::string svg =
+      "<svg class=\"plot\" viewBox=\"0 0 900 240\" role=\"img\" aria-label=\"clipped and soft pixels over the "
+      "frames\">";
   for (int p = 0; p <= 100; p += 25) {
     const std::string y = number(y_of(p / 100.0), 1);
     svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"900\" y2=\"" + y + "\"/>";
-    svg += "<text x=\"" + number(left - 6, 0) + "\" y=\"" + y + "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
-           std::to_string(p) + "%</text>";
+    svg += "<text x=\"" + number(left - 6, 0) + "\" y=\"" + y +
+           "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" + std::to_string(p) + "%</text>";
   }
   auto series = [&](const char* cls, auto fraction) {
     std::string d;
@@ -111,10 +115,12 @@ std::string plot_svg(const std::vector<ReportFrame>& frames) {
   for (size_t i = 0; i < n; ++i) {
     const std::string x = number(x_of(i), 1);
     if (frames[i].flicker || frames[i].hole) {
-      const std::string what = frames[i].flicker && frames[i].hole ? "flicker, hole" : frames[i].flicker ? "flicker" : "hole";
-      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) + "\" x2=\"" + x +
-             "\" y2=\"" + number(h - bottom, 0) + "\"/><text class=\"marked-label\" x=\"" + x + "\" y=\"" + number(top + 10, 0) +
-             "\" text-anchor=\"middle\">" + what + "</text></a>";
+      const std::string what = frames[i].flicker && frames[i].hole ? "flicker, hole"
+                               : frames[i].flicker                 ? "flicker"
+                                                                   : "hole";
+      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) +
+             "\" x2=\"" + x + "\" y2=\"" + number(h - bottom, 0) + "\"/><text class=\"marked-label\" x=\"" + x +
+             "\" y=\"" + number(top + 10, 0) + "\" text-anchor=\"middle\">" + what + "</text></a>";
     }
     if (n <= 40 || i % ((n + 39) / 40) == 0)
       svg += "<text x=\"" + x + "\" y=\"" + number(h - 12, 0) + "\" class=\"axis\" text-anchor=\"middle\">" +
@@ -135,7 +141,8 @@ void ReportCollector::add(ReportFrame frame, const Image& source) {
   } else if (!before_.empty()) {
     // The frame before this one now has both neighbours.
     uint64_t lost = 0;
-    for (size_t i = 0; i < mask.size(); ++i) lost += static_cast<uint64_t>(std::popcount(before_[i] & mask[i] & ~last_[i]));
+    for (size_t i = 0; i < mask.size(); ++i)
+      lost += static_cast<uint64_t>(std::popcount(before_[i] & mask[i] & ~last_[i]));
     frames_.back().hole_pixels = lost;
   }
   before_ = std::move(last_);
@@ -196,7 +203,8 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
   return j;
 }
 
-std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& t, const ReportHeading& heading) {
+std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& t,
+                        const ReportHeading& heading) {
   size_t flicker = 0, holes = 0;
   for (const ReportFrame& f : frames) {
     flicker += f.flicker;
@@ -219,26 +227,31 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
       ".frame{display:grid;grid-template-columns:520px 1fr;gap:1em;align-items:start}.histogram{width:512px}"
       ".histogram .plate{fill:#fff;stroke:#ddd}.histogram .bars{fill:#555}.histogram .clip{stroke:#d33;stroke-"
       "width:2}.clip-label{font-size:11px;fill:#d33}code{font-size:12px}\n</style></head><body>\n";
-  h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) + "</code>, session <code>" +
-       escaped(heading.session) + "</code>: " + std::to_string(frames.size()) + " frames, " + std::to_string(flicker) +
-       " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";
-  h += "<p>The counts are of each image's own alpha, for the clips the panel showed when it was saved or written. A frame "
-       "is marked as <b>flicker</b> when its pixels below the low clip, at or above the high clip, or soft (alpha 1 to "
-       "254) differ by more than " +
-       number(t.flicker * 100, 1) +
-       "% of the image from both the frame before and the frame after, which are within that of each other. A frame has "
-       "a <b>hole</b> when more than " +
-       number(t.hole * 100, 2) +
-       "% of its pixels (at least one) are opaque in the frames before and after but not in it. Only frames of one save "
-       "or one write are neighbours; the first and last of each are never marked.</p>\n";
+  h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) +
+       "</code>, session <code>" + escaped(heading.session) + "</code>: " + std::to_string(frames.size()) +
+       " frames, " + std::to_string(flicker) + " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";
+  h +=
+      "<p>The counts are of each image's own alpha, for the clips the panel showed when it was saved or written. A "
+      "frame "
+      "is marked as <b>flicker</b> when its pixels below the low clip, at or above the high clip, or soft (alpha 1 to "
+      "254) differ by more than " +
+      number(t.flicker * 100, 1) +
+      "% of the image from both the frame before and the frame after, which are within that of each other. A frame has "
+      "a <b>hole</b> when more than " +
+      number(t.hole * 100, 2) +
+      "% of its pixels (at least one) are opaque in the frames before and after but not in it. Only frames of one save "
+      "or one write are neighbours; the first and last of each are never marked.</p>\n";
   h += "<h2>Contact sheet</h2>\n<div class=\"sheet\">\n";
   for (size_t i = 0; i < frames.size(); ++i) {
     const ReportFrame& f = frames[i];
-    h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) + "\">";
-    if (!f.thumbnail.empty()) h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+    h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) +
+         "\">";
+    if (!f.thumbnail.empty())
+      h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
-         (f.flicker ? "<span class=\"badge\">flicker</span>" : "") + (f.hole ? "<span class=\"badge\">hole</span>" : "") +
-         "<br>" + escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
+         (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
+         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
+         escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
   }
   h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">As a share of each frame's pixels, marked frames in "
        "red: <span><i class=\"key\" style=\"background:#2a6fdb\"></i>clipped (below the low clip or at or above the "
@@ -248,11 +261,12 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
     const ReportFrame& f = frames[i];
     const MatteStats& s = f.stats;
     h += "<section id=\"" + frame_id(i) + "\"><h3>Frame " + std::to_string(f.number) + " of layer " + escaped(f.layer) +
-         (f.flicker ? " <span class=\"badge\">flicker</span>" : "") + (f.hole ? " <span class=\"badge\">hole</span>" : "") +
-         "</h3><div class=\"frame\">" + histogram_svg(s) + "<div><table>";
+         (f.flicker ? " <span class=\"badge\">flicker</span>" : "") +
+         (f.hole ? " <span class=\"badge\">hole</span>" : "") + "</h3><div class=\"frame\">" + histogram_svg(s) +
+         "<div><table>";
     auto row = [&](const char* name, uint64_t count) {
-      h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" + percent(count, s.pixels) +
-           "%</td></tr>";
+      h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" +
+           percent(count, s.pixels) + "%</td></tr>";
     };
     row("pixels", s.pixels);
     row(("below the low clip (" + std::to_string(s.low) + ")").c_str(), s.below_low);
@@ -261,8 +275,10 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
     row("fully opaque", s.opaque);
     row("soft", s.soft);
     row("opaque around it, not here", f.hole_pixels);
-    h += "</table><p>" + std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
-         " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) + "</code>), through the host calls:</p><ul>";
+    h += "</table><p>" +
+         std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
+         " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
+         "</code>), through the host calls:</p><ul>";
     for (const auto& [index, command] : f.calls)
       h += "<li>transcript call " + std::to_string(index) + ": <code>" + escaped(command) + "</code></li>";
     h += "</ul></div></div></section>\n";

@@ -17,18 +17,18 @@
 namespace hostsim {
 
 struct ReportFrame {
-  std::string kind;      // "saved" or "written"
-  int range = 0;         // frames of one save or one write share it: neighbours only within it
-  std::string layer;     // the layer's name
-  int32_t number = 0;    // the image's number in the layer
-  std::string file;      // the saved file, relative to the output folder; empty for a written image
-  int line = 0;          // the session line that saved or wrote it
-  std::string step;      // that line's text
+  std::string kind;    // "saved" or "written"
+  int range = 0;       // frames of one save or one write share it: neighbours only within it
+  std::string layer;   // the layer's name
+  int32_t number = 0;  // the image's number in the layer
+  std::string file;    // the saved file, relative to the output folder; empty for a written image
+  int line = 0;        // the session line that saved or wrote it
+  std::string step;    // that line's text
   std::vector<std::pair<size_t, std::string>> calls;  // transcript call indices and their commands
-  MatteStats stats;      // of the image's own alpha, for the clips the panel showed
-  uint64_t hole_pixels = 0;  // opaque in the frames before and after, not in this one
+  MatteStats stats;                                   // of the image's own alpha, for the clips the panel showed
+  uint64_t hole_pixels = 0;                           // opaque in the frames before and after, not in this one
   bool flicker = false, hole = false;
-  std::string thumbnail;     // a data URI of the grey view, or empty
+  std::string thumbnail;  // a data URI of the grey view, or empty
 };
 
 // When a frame is marked, as fractions of its pixels.

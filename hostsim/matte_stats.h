@@ -11,12 +11,12 @@ namespace hostsim {
 struct MatteStats {
   std::array<uint64_t, 256> histogram{};  // pixels of each alpha value
   uint64_t pixels = 0;
-  int32_t low = 0, high = 255;            // the clips the counts below are for
-  uint64_t below_low = 0;                 // alpha < low: shows black
-  uint64_t at_or_above_high = 0;          // alpha >= high: shows white
-  uint64_t transparent = 0;               // alpha 0
-  uint64_t opaque = 0;                    // alpha 255
-  uint64_t soft = 0;                      // strictly between
+  int32_t low = 0, high = 255;    // the clips the counts below are for
+  uint64_t below_low = 0;         // alpha < low: shows black
+  uint64_t at_or_above_high = 0;  // alpha >= high: shows white
+  uint64_t transparent = 0;       // alpha 0
+  uint64_t opaque = 0;            // alpha 255
+  uint64_t soft = 0;              // strictly between
 };
 
 // The histogram of the alpha bytes (byte 3 of each host pixel) in one pass

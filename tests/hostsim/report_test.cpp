@@ -63,8 +63,8 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x) {
         uint8_t& a = alphas[static_cast<size_t>(y * kSide + x)];
-        if (x < 12) a = 255;                           // the block
-        else if (x >= 20 && x < 22) a = n == 3 ? 5 : 128;  // the band: 64 pixels
+        if (x < 12) a = 255;                                      // the block
+        else if (x >= 20 && x < 22) a = n == 3 ? 5 : 128;         // the band: 64 pixels
         if (n == 5 && x >= 4 && x < 8 && y >= 4 && y < 8) a = 0;  // the hole: 16 pixels
       }
     hostsim::ReportFrame f;
