@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     std::string lines;
     size_t index = 0;
     DriveHooks hooks;
-    hooks.broken = [&](const std::string& what) { lines += R"({"record":"broken","text":)" + hostsim::Record(what).dump() + "}\n"; };
+    hooks.broken = [&](const std::string& what) {
+      lines += R"({"record":"broken","text":)" + hostsim::Record(what).dump() + "}\n";
+    };
     hooks.calls = [&](const hostsim::SimHost& host) {
       for (const hostsim::Call& c : host.calls()) lines += hostsim::call_record(c, index++, 0).dump() + "\n";
     };

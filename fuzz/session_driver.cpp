@@ -44,7 +44,8 @@ bool in_order(const InstanceRecord& r) { return r.start >= 0 && r.start < r.end 
 
 }  // namespace
 
-void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryPoints& plugin, const DriveHooks& hooks) {
+void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryPoints& plugin,
+                   const DriveHooks& hooks) {
   FuzzBytes in{data, size};
   auto broken = [&](const std::string& what) {
     if (hooks.broken) hooks.broken(what);
@@ -66,6 +67,8 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
   hostsim::HostOptions options;
   std::memcpy(options.channel_position, kOrders[in.byte() % 6], 4);
   options.strict = false;
+  // What only a transcript would read is kept only for a driver that reads it.
+  options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);
   hostsim::SimHost host(std::move(project), options);
   host.attach(plugin);
 
@@ -95,7 +98,7 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
   if (in.flag()) {
     int32_t early[2] = {in.number(), in.number()};
     plugin.msg(&host.record(), kEvents[in.byte() % std::size(kEvents)], 0, early);
-    if (!host.calls().empty()) broken("an event before PI_Open called the host");
+    if (host.call_count() != 0) broken("an event before PI_Open called the host");
   }
   host.open();
   host.parameters(in.flag() ? 1 : 0);
@@ -120,7 +123,7 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
       broken("the midpoint is not the clips' midpoint");
     for (; checked < host.violations().size(); ++checked)
       if (hostsim::plugin_at_fault(host.violations()[checked].kind)) broken(host.violations()[checked].what);
-    if (host.calls().size() > 20000) {
+    if (host.call_count() > 20000) {
       if (hooks.calls) hooks.calls(host);
       host.clear_calls();
     }
@@ -137,6 +140,7 @@ void drive_session_file(const uint8_t* data, size_t size, const hostsim::PluginE
   if (!session.error.empty() || session.steps.size() > 64) return;
   hostsim::HostOptions options;
   options.strict = false;
+  options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);
   hostsim::SimHost host(hostsim::generated_project({2, 3}, 3, 2,
                                                    [](size_t l, int32_t n, int32_t x, int32_t y) {
                                                      return static_cast<uint32_t>(l + static_cast<size_t>(n + x + y))

@@ -18,15 +18,25 @@ const char* kind_name(ViolationKind kind) {
 
 Call& CallRecorder::record(std::string op) {
   close_run();
+  ++count_;
+  if (!keep_) {
+    // The same storage every time: a call nobody keeps costs no allocation.
+    scratch_.args.clear();
+    scratch_.texts.clear();
+    scratch_.answer.clear();
+    scratch_.result = 0;
+    scratch_.run = PutBlockRun{};
+    return scratch_;
+  }
   calls_.push_back(Call{});
   calls_.back().op = std::move(op);
   return calls_.back();
 }
 
 PutBlockRun& CallRecorder::start_run(int32_t x, int32_t y) {
-  record("host_put_block");
+  Call& call = record("host_put_block");
   in_run_ = true;
-  run_ = &calls_.back().run;
+  run_ = &call.run;
   run_->min_x = run_->max_x = x;
   run_->min_y = run_->max_y = y;
   run_->row_order = x == 0 && y == 0;
@@ -40,6 +50,7 @@ PutBlockRun& CallRecorder::start_run(int32_t x, int32_t y) {
 void CallRecorder::close_run() const {
   if (!in_run_) return;
   in_run_ = false;
+  if (!keep_) return;  // nobody reads the run's box and checksum
   PutBlockRun& r = *run_;
   const Image& image = *destination_;
   r.max_x = std::max(r.max_x, r.last_x);

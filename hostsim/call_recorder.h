@@ -16,7 +16,7 @@ class CallRecorder {
  public:
   // destination: the image the put-block runs write into; its pixels are
   // summed into a run's checksum when the run ends.
-  explicit CallRecorder(const Image& destination) : destination_(&destination) {}
+  explicit CallRecorder(const Image& destination, bool keep = true) : destination_(&destination), keep_(keep) {}
 
   // Ends any put-block run and appends a call named op.
   Call& record(std::string op);
@@ -27,8 +27,10 @@ class CallRecorder {
   PutBlockRun& start_run(int32_t x, int32_t y);
 
   void violate(ViolationKind kind, std::string what) {
-    violations_.push_back(Violation{kind, std::move(what), calls_.size()});
+    violations_.push_back(Violation{kind, std::move(what), count_});
   }
+  // The calls recorded since the record was last emptied (kept or not).
+  size_t count() const { return count_; }
 
   const std::vector<Call>& calls() const {
     close_run();
@@ -38,6 +40,7 @@ class CallRecorder {
   void clear_calls() {
     in_run_ = false;
     calls_.clear();
+    count_ = 0;
   }
   const std::vector<Violation>& violations() const { return violations_; }
 
@@ -50,6 +53,9 @@ class CallRecorder {
   void close_run() const;
 
   const Image* destination_;
+  bool keep_;  // false: each call fills scratch_, and only count_ grows
+  Call scratch_;
+  size_t count_ = 0;
   std::vector<Call> calls_;
   std::vector<Violation> violations_;
   std::vector<std::string> warnings_;

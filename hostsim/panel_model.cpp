@@ -38,7 +38,9 @@ int32_t open_requester(Panel& panel, HostWord* block, CallRecorder& log) {
   c.texts = {copy_text(block[5])};
   if (panel.open) log.violate(ViolationKind::kPanel, "host_open_requester while the panel is open");
   const RequesterHandle handle = panel.next_handle;
+  const bool keep_pictures = panel.keep_pictures;
   panel = Panel{};
+  panel.keep_pictures = keep_pictures;
   panel.open = true;
   panel.handle = handle;
   panel.next_handle = handle + 1;
@@ -68,8 +70,10 @@ int32_t put_image(Panel& panel, HostWord* block, CallRecorder& log) {
   d.y = y;
   d.width = w;
   d.height = h;
-  d.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
-  c.args.push_back(static_cast<int64_t>(checksum(d.pixels.data(), d.pixels.size()) & 0x7FFFFFFF));
+  if (panel.keep_pictures) {
+    d.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
+    c.args.push_back(static_cast<int64_t>(checksum(d.pixels.data(), d.pixels.size()) & 0x7FFFFFFF));
+  }
   std::erase_if(panel.drawn, [&](const PanelDrawing& old) { return inside(old, x, y, x + w - 1, y + h - 1); });
   panel.drawn.push_back(std::move(d));
   return 0;

@@ -35,6 +35,7 @@ struct Panel {
   std::vector<Control> controls;
   std::vector<std::pair<int32_t, std::string>> help;  // control id and text, as attached
   std::vector<PanelDrawing> drawn;  // what still shows: drawings covered by a later picture are dropped
+  bool keep_pictures = true;        // false: pictures are drawn without their pixels or checksums
 };
 
 // The three numbers the panel shows, as the plug-in last printed them at

@@ -61,6 +61,8 @@ Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t 
   for (const PanelDrawing& d : panel.drawn) {
     switch (d.kind) {
       case PanelDrawing::kImage:
+        // A host that keeps no pictures' pixels paints their places empty.
+        if (d.pixels.size() != static_cast<size_t>(d.width) * static_cast<size_t>(d.height)) break;
         for (int32_t y = 0; y < d.height; ++y)
           for (int32_t x = 0; x < d.width; ++x) {
             const auto c =

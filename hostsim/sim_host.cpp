@@ -42,7 +42,9 @@ SimHost::SimHost(Project project, HostOptions options)
     : record_(new_record(this, options.channel_position)),
       options_(options),
       stage_(std::move(project), *record_, options.channel_position),
-      log_(stage_.destination()) {}
+      log_(stage_.destination(), options.record_calls) {
+  panel_.keep_pictures = options.record_pictures;
+}
 
 SimHost::~SimHost() = default;
 
@@ -270,12 +272,14 @@ int32_t SimHost::handle_setting(int32_t opcode, HostWord* block) {
     log_.violate(ViolationKind::kBlock, "host_read_setting without a buffer to answer in");
     return 0;
   }
-  std::string value = c.texts[2];
-  if (auto s = settings_.find(section); s != settings_.end())
-    if (auto k = s->second.find(key); k != s->second.end()) value = k->second;
-  if (value.size() > static_cast<size_t>(max_length)) value.resize(static_cast<size_t>(max_length));
-  std::memcpy(buffer, value.c_str(), value.size() + 1);
-  c.answer = value;
+  // Straight from the store into the plug-in's buffer: values run to 8191 bytes.
+  const std::string* value = &c.texts[2];
+  if (auto sec = settings_.find(section); sec != settings_.end())
+    if (auto k = sec->second.find(key); k != sec->second.end()) value = &k->second;
+  const size_t length = std::min(value->size(), static_cast<size_t>(max_length));
+  std::memcpy(buffer, value->data(), length);
+  buffer[length] = '\0';
+  if (options_.record_calls) c.answer.assign(*value, 0, length);
   c.result = 1;
   return 1;
 }

@@ -33,6 +33,11 @@ struct HostOptions {
   int8_t channel_position[4] = {0, 1, 2, 3};
   bool strict = true;           // a violation makes the driver stop
   bool strict_answers = false;  // so does a warning: a default taken, an answer refused or left unused
+  // What a driver that only checks (a fuzzer) may do without: the record of
+  // the calls (a count is kept, and violations still carry their call's
+  // index), and the pixels and checksums of the pictures put on the panel.
+  bool record_calls = true;
+  bool record_pictures = true;
 };
 
 class SimHost {
@@ -44,6 +49,8 @@ class SimHost {
 
   HostRecord& record() { return *record_; }
   const std::vector<Call>& calls() const { return log_.calls(); }
+  // How many calls the plug-in has made since the record was last emptied.
+  size_t call_count() const { return log_.count(); }
   void clear_calls() { log_.clear_calls(); }
   const std::vector<Violation>& violations() const { return log_.violations(); }
   // What the host did for the user that the user may not have meant, in order.
