@@ -4,22 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_floor.h"
 #include "bench/ratio_reporter.h"
 #include "hostsim/matte_stats.h"
 #include "hostsim/sample_image.h"
 
 namespace {
-
-void bench_memcpy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0) * state.range(1) * 4);
-  std::vector<uint8_t> a(bytes, 1), b(bytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), bytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
 
 void bench_stats(benchmark::State& state) {
   const int8_t rgba[4] = {0, 1, 2, 3};
@@ -32,14 +22,10 @@ void bench_stats(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * state.range(1) * 4);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"w", "h"})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
-BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(sizes);
-BENCHMARK(bench_stats)->Name("matte_stats")->Apply(sizes);
+BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(image_sizes);
+BENCHMARK(bench_stats)->Name("matte_stats")->Apply(image_sizes);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -8,17 +8,11 @@
 set -euo pipefail
 win=$1 native_player=$2 native_plugin=$3 root=$4 work=$5
 dll="$win/mattelens.dll" exe="$win/corpus_player.exe"
-for f in "$dll" "$exe"; do
-  if [ ! -f "$f" ]; then
-    echo "skipped: $f is not built; build it with: cmake --preset win32 && cmake --build --preset win32 (scripts/test does)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/wine_env.sh"
+require_win32 "$dll" "$exe"
 rm -rf "$work/native" "$work/wine"
 mkdir -p "$work/native" "$work/wine"
-export WINEARCH=win32 WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
-trap 'wineserver -w 2>/dev/null || true' EXIT
+use_wine "$work"
 started=$(date +%s)
 status=0
 

@@ -9,13 +9,8 @@
 set -euo pipefail
 win=$1 hostsim=$2 plugin=$3 make_project=$4 root=$5 work=$6
 dll="$win/mattelens.dll" exe="$win/hostsim.exe"
-for f in "$dll" "$exe"; do
-  if [ ! -f "$f" ]; then
-    # ctest reports the check skipped (its SKIP_RETURN_CODE), with what builds it.
-    echo "skipped: $f is not built; build it with: cmake --preset win32 && cmake --build --preset win32 (scripts/test does)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/wine_env.sh"
+require_win32 "$dll" "$exe"
 rm -rf "$work/native" "$work/wine" "$work/project" "$work"/*.ini
 mkdir -p "$work"
 
@@ -37,10 +32,7 @@ echo "mattelens.dll: $(stat -c %s "$dll") bytes, imports: $imports"
 
 "$make_project" "$work/project" tga
 
-# wine without a display or prompts, in a 32-bit prefix of its own, made once.
-export WINEARCH=win32 WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
-trap 'wineserver -w 2>/dev/null || true' EXIT
+use_wine "$work"
 
 status=0
 for session in "$root"/examples/sessions/*.session; do

@@ -16,6 +16,7 @@
 #include "hostsim/sample_image.h"
 #include "hostsim/saved_files.h"
 #include "hostsim/sim_host.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,19 +24,6 @@ namespace {
 
 const int8_t kRgba[4] = {0, 1, 2, 3};
 const hostsim::ImageFormats kFormats = hostsim::image_file_formats();
-
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/hostsim-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 

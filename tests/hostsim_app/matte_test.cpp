@@ -12,24 +12,13 @@
 #include "hostsim/app/image_files.h"
 #include "hostsim/matte.h"
 #include "hostsim/sample_image.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const int8_t kRgba[4] = {0, 1, 2, 3};
-
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/hostsim-matte-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // The grey level alpha a shows as: black below low, white above high, between
 // them 255 / (high - low) times (a - low) in double, truncated.
