@@ -149,9 +149,9 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
   fs::create_directories(project / "a");
   {
     auto out = OIIO::ImageOutput::create("f1.tif");
-    OIIO::ImageSpec spec(4, 3, 3, OIIO::TypeDesc::UINT16);
+    OIIO::ImageSpec header(4, 3, 3, OIIO::TypeDesc::UINT16);
     std::vector<uint16_t> pixels(4 * 3 * 3, 40000);
-    ASSERT_TRUE(out->open((project / "a" / "f1.tif").string(), spec));
+    ASSERT_TRUE(out->open((project / "a" / "f1.tif").string(), header));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT16, pixels.data()));
     ASSERT_TRUE(out->close());
   }
