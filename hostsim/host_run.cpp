@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #if defined(_WIN32)
@@ -18,6 +19,7 @@
 #include "hostsim/matte_report.h"
 #include "hostsim/plugin_loader.h"
 #include "hostsim/project_folder.h"
+#include "hostsim/run_lock.h"
 #include "hostsim/saved_files.h"
 #include "hostsim/viewer_picture.h"
 
@@ -64,7 +66,9 @@ class Progress {
  public:
   Progress(const SimHost& host, const char* verb) : host_(host), verb_(verb) {}
 
-  void report(const std::string& what, bool terminal) {
+  // Takes the size of the range the user last gave, on the host's thread,
+  // before the frame it counts is handed on.
+  void begin() {
     const std::vector<int32_t>& asked = host_.asked_numbers();
     if (asked.size() != asked_at_) {
       asked_at_ = asked.size();
@@ -73,6 +77,9 @@ class Progress {
                    ? static_cast<int64_t>(asked.back()) - asked[asked.size() - 2] + 1
                    : 0;
     }
+  }
+
+  void report(const std::string& what, bool terminal) {
     ++done_;
     const std::string count = total_ > 0 ? std::to_string(done_) + "/" + std::to_string(total_) : std::to_string(done_);
     std::fprintf(stderr, terminal ? "\rhostsim: %s %s %s\033[K" : "hostsim: %s %s %s\n", verb_, count.c_str(),
@@ -135,6 +142,13 @@ struct HostRun::State {
   std::string saved_root;
   std::unique_ptr<Progress> saving, writing;
   std::string write_error;  // the first failed save of the step running
+  // Saves finish on the writers' threads: their counts, progress and errors
+  // are kept under this.
+  mutable RunMutex saving_mutex;
+  // Saves written in the background, put back in the order they were handed over.
+  RunMutex order_mutex;
+  uint64_t next_ticket = 0, next_told = 0;
+  std::map<uint64_t, std::pair<std::string, std::string>> finished;
   SessionHooks hooks;
   std::unique_ptr<SessionRunner> runner;
   size_t calls_written = 0, violations_written = 0;
@@ -264,26 +278,35 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
                                  : saved_file_path(s.saved_root, image.file_name, s.config.image_mode);
     std::error_code made;
     fs::create_directories(fs::path(file).parent_path(), made);
-    std::string error;
-    if (made) error = "cannot create " + fs::path(file).parent_path().string() + ": " + made.message();
-    if (error.empty() && s.images.write_grey(file, image.pixels, error)) {
-      ++s.tally.saved;
-      s.saving->report(file, s.terminal);
-      if (s.config.list_saved) std::printf("%s\n", file.c_str());
-      saved_files_.push_back(file);
-      const Project& project = host_->project();
-      s.add_to_report(*host_, "saved", project.layers[project.current_layer], project.current_image, file,
-                      image.pixels);
-      if (on_saved) on_saved(file);
+    if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
+    s.saving->begin();
+    // The report takes the frame now, in the order of the range, from the image the host shows.
+    const Project& project = host_->project();
+    s.add_to_report(*host_, "saved", project.layers[project.current_layer], project.current_image, file, image.pixels);
+    if (s.images.write_grey_later) {
+      // Encoded while the plug-in goes on; the step waits for it before it
+      // ends. Results are told in the order the frames came.
+      const uint64_t ticket = s.next_ticket++;
+      s.images.write_grey_later(file, image.pixels, [this, ticket, file](const std::string& error) {
+        State& order = *state_;
+        RunLock lock(order.order_mutex);
+        order.finished[ticket] = {file, error};
+        for (auto it = order.finished.find(order.next_told); it != order.finished.end();
+             it = order.finished.find(++order.next_told)) {
+          saved(it->second.first, it->second.second);
+          order.finished.erase(it);
+        }
+      });
       return;
     }
-    s.saving->end_line(s.terminal);
-    std::fprintf(stderr, "hostsim: error: %s\n", error.c_str());
-    if (s.write_error.empty()) s.write_error = error;
+    std::string error;
+    s.images.write_grey(file, image.pixels, error);
+    saved(file, error);
   });
   host.set_on_change([this](const Layer& layer, int32_t number) {
     State& s = *state_;
     ++s.tally.written;
+    s.writing->begin();
     s.writing->report("layer " + layer.name + ", image " + std::to_string(number), s.terminal);
     s.add_to_report(*host_, "written", layer, number, "", host_->destination());
   });
@@ -308,7 +331,11 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
   st.hooks.write_view = [this, write_snapshot](const std::string& file, const Image& view, bool checker) {
     return write_snapshot(file, viewer_picture(view, state_->options.channel_position, checker));
   };
-  st.hooks.failed_write = [this]() { return std::exchange(state_->write_error, std::string()); };
+  st.hooks.failed_write = [this]() {
+    if (state_->images.finish_writes) state_->images.finish_writes();
+    RunLock lock(state_->saving_mutex);
+    return std::exchange(state_->write_error, std::string());
+  };
   st.hooks.log = [this](const Step& step, const std::string& note) {
     State& s = *state_;
     s.saving->end_line(s.terminal);
@@ -324,6 +351,29 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
     s.write(warning_record(line, text), on_record);
   };
   st.runner = std::make_unique<SessionRunner>(host, st.hooks, st.session_name);
+}
+
+// A saved file in place, or why not: counted, shown and told, from whichever
+// thread wrote it.
+void HostRun::saved(const std::string& file, const std::string& error) {
+  State& s = *state_;
+  RunLock lock(s.saving_mutex);
+  if (error.empty()) {
+    ++s.tally.saved;
+    s.saving->report(file, s.terminal);
+    if (s.config.list_saved) std::printf("%s\n", file.c_str());
+    saved_files_.push_back(file);
+    if (on_saved) on_saved(file);
+    return;
+  }
+  s.saving->end_line(s.terminal);
+  std::fprintf(stderr, "hostsim: error: %s\n", error.c_str());
+  if (s.write_error.empty()) s.write_error = error;
+}
+
+std::vector<std::string> HostRun::saved_files() const {
+  RunLock lock(state_->saving_mutex);
+  return saved_files_;
 }
 
 HostRun::~HostRun() {
@@ -368,6 +418,7 @@ void HostRun::stop_at(const SessionFailure& failure) { state_->keep(status_, sta
 int HostRun::finish() {
   State& s = *state_;
   SimHost& host = *host_;
+  if (s.images.finish_background) s.images.finish_background();
   if (status_ == kExitSuccess) {
     if (SessionFailure failure = s.runner->end()) s.keep(status_, status_of(failure.kind), failure.text);
   }

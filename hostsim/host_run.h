@@ -56,11 +56,12 @@ class HostRun {
   // OUT/report.json; returns an error text, or empty.
   std::string write_report();
 
-  // The files saved so far, in order.
-  const std::vector<std::string>& saved_files() const { return saved_files_; }
+  // The files saved so far, in the order they were put in place.
+  std::vector<std::string> saved_files() const;
 
  private:
   void write_findings(int line);
+  void saved(const std::string& file, const std::string& error);
 
   struct State;
   std::unique_ptr<State> state_;

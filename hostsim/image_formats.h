@@ -30,6 +30,16 @@ struct ImageFormats {
       write_like;
   // Whether files ending in .extension can be written.
   std::function<bool(const std::string& extension)> can_write;
+  // For a build that overlaps its work, each optional: a hint that path will
+  // be read next; a grey view written in the background, done called (from
+  // any thread) with the error or empty once the file is in place; the wait
+  // for those writes, which ends every step; and the wait for everything
+  // started in the background, reads ahead included, which ends a run.
+  std::function<void(const std::string& path, const int8_t channel_position[4])> read_ahead;
+  std::function<void(const std::string& path, Image image, std::function<void(const std::string& error)> done)>
+      write_grey_later;
+  std::function<void()> finish_writes;
+  std::function<void()> finish_background;
   // A small opaque picture of the image, at most max_width wide, as a
   // data: URI for a page that must carry its pictures; null where no
   // encoder is at hand.

@@ -218,10 +218,15 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
   std::array<int8_t, 4> order4{channel_position[0], channel_position[1], channel_position[2], channel_position[3]};
   const auto files = out.files;
   auto read = formats.read;
-  out.project.loader = [files, order4, read](const Layer& layer, int32_t number) {
+  auto read_ahead = formats.read_ahead;
+  out.project.loader = [files, order4, read, read_ahead](const Layer& layer, int32_t number) {
     std::string error;
-    const auto& file = files[static_cast<size_t>(layer.id - 1)][static_cast<size_t>(number - layer.first_image)];
-    auto image = read(file, order4.data(), error);
+    const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
+    const auto index = static_cast<size_t>(number - layer.first_image);
+    auto image = read(layer_files[index], order4.data(), error);
+    // A range is walked forward: the next images are read while the plug-in works on this one.
+    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 5); ++next)
+      read_ahead(layer_files[next], order4.data());
     if (!image) {
       std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());
       return Image{};

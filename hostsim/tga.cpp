@@ -108,8 +108,15 @@ ImageFormats tga_formats() {
                        const std::string&,
                        std::string& error) { return write_tga_rgba(path, image, channel_position, error); };
   auto can_write = [](const std::string& extension) { return extension == "tga"; };
-  // No encoder for thumbnails: a report of this build shows the numbers without pictures.
-  return ImageFormats{read_tga, write_tga_rgba, write_tga_grey, write_like, can_write, nullptr};
+  ImageFormats formats;
+  formats.read = read_tga;
+  formats.write_rgba = write_tga_rgba;
+  formats.write_grey = write_tga_grey;
+  formats.write_like = write_like;
+  formats.can_write = can_write;
+  // No encoder for thumbnails, no threads: a report of this build shows the
+  // numbers without pictures, and it reads and writes one file at a time.
+  return formats;
 }
 
 }  // namespace hostsim

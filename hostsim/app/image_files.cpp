@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
+#include "hostsim/app/image_pipeline.h"
 #include "hostsim/file_io.h"
 
 namespace hostsim {
@@ -115,7 +117,11 @@ bool write_rgba_file(const std::string& path, const Image& image, const int8_t c
 bool write_grey_file(const std::string& path, const Image& image, std::string& error) {
   std::vector<uint8_t> data(image.pixels.size());
   for (size_t i = 0; i < image.pixels.size(); ++i) data[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
-  return write_bytes(path, ImageSpec(image.width, image.height, 1, TypeDesc::UINT8), data.data(), error);
+  ImageSpec header(image.width, image.height, 1, TypeDesc::UINT8);
+  // Measured on a noisy 1920 x 1080 matte: level 1 writes in 40% of the time
+  // of the default 6, for 4% more bytes.
+  header.attribute("png:compressionLevel", 1);
+  return write_bytes(path, header, data.data(), error);
 }
 
 bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
@@ -170,8 +176,25 @@ std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], 
 }
 
 ImageFormats image_file_formats() {
-  return ImageFormats{read_image_file,  write_rgba_file,     write_grey_file,
-                      write_image_like, can_write_extension, thumbnail_uri};
+  // One pipeline for the program's life: two to four writers, as cores allow;
+  // more only hold memory, the reading being the slower half.
+  static ImagePipeline pipeline(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  ImageFormats formats;
+  formats.read = [](const std::string& path, const int8_t order[4], std::string& error) {
+    return pipeline.read(path, order, error);
+  };
+  formats.write_rgba = write_rgba_file;
+  formats.write_grey = write_grey_file;
+  formats.write_like = write_image_like;
+  formats.can_write = can_write_extension;
+  formats.thumbnail = thumbnail_uri;
+  formats.read_ahead = [](const std::string& path, const int8_t order[4]) { pipeline.read_ahead(path, order); };
+  formats.write_grey_later = [](const std::string& path, Image image, std::function<void(const std::string&)> done) {
+    pipeline.write_grey(path, std::move(image), std::move(done));
+  };
+  formats.finish_writes = [] { pipeline.finish_writes(); };
+  formats.finish_background = [] { pipeline.finish_background(); };
+  return formats;
 }
 
 }  // namespace hostsim

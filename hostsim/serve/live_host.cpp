@@ -248,7 +248,8 @@ Json LiveHost::state_locked() {
   j["question"] = question_ ? question_json(*question_) : Json();
   j["message"] = utf8(message_);
   Json saved = Json::array();
-  for (const std::string& file : run_.saved_files()) saved.push_back(fs::relative(file, out_).generic_string());
+  for (const std::string& file : run_.saved_files())
+    saved.push_back(fs::path(file).lexically_relative(out_).generic_string());
   j["saved"] = saved;
   j["controller"] = controller_;
   if (!last_outcome_.error.empty()) j["error"] = utf8(last_outcome_.error);
@@ -350,8 +351,9 @@ std::string LiveHost::write_report() {
 
 std::optional<std::string> LiveHost::saved_file(size_t index) {
   std::lock_guard<std::mutex> lock(engine_);
-  if (index >= run_.saved_files().size()) return std::nullopt;
-  return run_.saved_files()[index];
+  const std::vector<std::string> files = run_.saved_files();
+  if (index >= files.size()) return std::nullopt;
+  return files[index];
 }
 
 }  // namespace hostsim

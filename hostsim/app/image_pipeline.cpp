@@ -1,0 +1,96 @@
+#include "hostsim/app/image_pipeline.h"
+
+#include <cstring>
+
+#include "hostsim/app/image_files.h"
+
+namespace hostsim {
+
+ImagePipeline::ImagePipeline(unsigned writers) : writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_) {}
+
+ImagePipeline::~ImagePipeline() {
+  finish_background();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : writers_) t.join();
+}
+
+std::optional<Image> ImagePipeline::read(const std::string& path, const int8_t channel_position[4], std::string& error) {
+  std::future<std::pair<std::optional<Image>, std::string>> ready;
+  {
+    std::lock_guard<std::mutex> lock(ahead_mutex_);
+    std::array<int8_t, 4> order{};
+    std::memcpy(order.data(), channel_position, 4);
+    if (auto it = ahead_.find({path, order}); it != ahead_.end()) {
+      ready = std::move(it->second);
+      ahead_.erase(it);
+    }
+  }
+  if (ready.valid()) {
+    auto [image, why] = ready.get();
+    error = why;
+    return image;
+  }
+  return read_image_file(path, channel_position, error);
+}
+
+void ImagePipeline::read_ahead(const std::string& path, const int8_t channel_position[4]) {
+  std::lock_guard<std::mutex> lock(ahead_mutex_);
+  std::array<int8_t, 4> order{};
+  std::memcpy(order.data(), channel_position, 4);
+  if (ahead_.count({path, order}) != 0 || ahead_.size() >= kAhead) return;
+  ahead_[{path, order}] = std::async(std::launch::async, [path, order] {
+    std::string why;
+    auto image = read_image_file(path, order.data(), why);
+    return std::make_pair(std::move(image), why);
+  });
+}
+
+void ImagePipeline::write_grey(const std::string& path, Image image, std::function<void(const std::string&)> done) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The writers start with the first write, from the thread that makes it: a
+  // program that blocks signals for its threads (the live host) has done so by then.
+  if (writers_.empty())
+    for (unsigned i = 0; i < writer_count_; ++i) writers_.emplace_back([this] { writer(); });
+  room_.wait(lock, [&] { return queue_.size() < capacity_; });
+  queue_.push_back(Job{path, std::move(image), std::move(done)});
+  work_.notify_one();
+}
+
+void ImagePipeline::finish_writes() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+}
+
+void ImagePipeline::finish_background() {
+  finish_writes();
+  // Pictures read ahead that nobody will ask for still finish now, while the
+  // libraries they use are all there.
+  std::lock_guard<std::mutex> lock(ahead_mutex_);
+  for (auto& [key, pending] : ahead_) pending.wait();
+  ahead_.clear();
+}
+
+void ImagePipeline::writer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    room_.notify_one();
+    lock.unlock();
+    std::string error;
+    write_grey_file(job.path, job.image, error);
+    job.done(error);
+    lock.lock();
+    --busy_;
+    if (queue_.empty() && busy_ == 0) idle_.notify_all();
+  }
+}
+
+}  // namespace hostsim

@@ -1,0 +1,63 @@
+// Reading and writing image files alongside the plug-in's work: the next
+// image of a range read ahead, and saved grey views encoded by a few writer
+// threads through a bounded queue, so that memory stays flat over a long range.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostsim/image.h"
+
+namespace hostsim {
+
+class ImagePipeline {
+ public:
+  explicit ImagePipeline(unsigned writers);
+  ~ImagePipeline();  // finishes the writes started
+  ImagePipeline(const ImagePipeline&) = delete;
+  ImagePipeline& operator=(const ImagePipeline&) = delete;
+
+  // The picture at path: the one read ahead when it was, else read now.
+  std::optional<Image> read(const std::string& path, const int8_t channel_position[4], std::string& error);
+  void read_ahead(const std::string& path, const int8_t channel_position[4]);
+
+  // Queues a grey view to be written; waits while the queue is full.
+  void write_grey(const std::string& path, Image image, std::function<void(const std::string& error)> done);
+  // Waits until every write queued is done.
+  void finish_writes();
+  // Waits until every write queued and the read ahead are done.
+  void finish_background();
+
+ private:
+  struct Job {
+    std::string path;
+    Image image;
+    std::function<void(const std::string&)> done;
+  };
+  void writer();
+
+  std::mutex mutex_;
+  std::condition_variable work_, room_, idle_;
+  std::deque<Job> queue_;
+  unsigned writer_count_;
+  size_t busy_ = 0, capacity_;
+  bool stopping_ = false;
+  std::vector<std::thread> writers_;
+
+  // The pictures being read ahead, by path and channel order; a few at most.
+  static constexpr size_t kAhead = 4;
+  std::mutex ahead_mutex_;
+  std::map<std::pair<std::string, std::array<int8_t, 4>>, std::future<std::pair<std::optional<Image>, std::string>>> ahead_;
+};
+
+}  // namespace hostsim
