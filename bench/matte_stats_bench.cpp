@@ -27,10 +27,4 @@ void bench_stats(benchmark::State& state) {
 BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(image_sizes);
 BENCHMARK(bench_stats)->Name("matte_stats")->Apply(image_sizes);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return run_with_ratios(argc, argv); }

@@ -35,10 +35,4 @@ BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(image_sizes);
 BENCHMARK(bench_write)->Name("render_write")->Apply(image_sizes);
 BENCHMARK(bench_preview)->Name("render_preview")->Apply(image_sizes);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return run_with_ratios(argc, argv); }

@@ -128,9 +128,11 @@ bool write_image_like(const std::string& path, const Image& image, const int8_t 
                       const std::string& like, std::string& error) {
   int channels = 4;
   TypeDesc type = TypeDesc::UINT8;
-  if (auto in = OIIO::ImageInput::open(like)) {
-    channels = std::clamp(in->spec().nchannels, 1, 4);
-    type = in->spec().format;
+  OIIO::ImageBuf original;
+  if (original.init_spec(like, 0, 0)) {
+    const ImageSpec& layout = original.nativespec();
+    channels = std::clamp(layout.nchannels, 1, 4);
+    type = layout.format;
   }
   // Grey pictures take the red channel: the plug-in's views have all three equal.
   const int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;

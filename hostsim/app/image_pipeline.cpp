@@ -18,7 +18,8 @@ ImagePipeline::~ImagePipeline() {
   for (std::thread& t : writers_) t.join();
 }
 
-std::optional<Image> ImagePipeline::read(const std::string& path, const int8_t channel_position[4], std::string& error) {
+std::optional<Image> ImagePipeline::read(const std::string& path, const int8_t channel_position[4],
+                                         std::string& error) {
   std::future<std::pair<std::optional<Image>, std::string>> ready;
   {
     std::lock_guard<std::mutex> lock(ahead_mutex_);

@@ -57,7 +57,8 @@ class ImagePipeline {
   // The pictures being read ahead, by path and channel order; a few at most.
   static constexpr size_t kAhead = 4;
   std::mutex ahead_mutex_;
-  std::map<std::pair<std::string, std::array<int8_t, 4>>, std::future<std::pair<std::optional<Image>, std::string>>> ahead_;
+  std::map<std::pair<std::string, std::array<int8_t, 4>>, std::future<std::pair<std::optional<Image>, std::string>>>
+      ahead_;
 };
 
 }  // namespace hostsim

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 
 #include "host/host_ops.h"
@@ -193,10 +194,10 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
     if (!c.write_first) {
       EXPECT_EQ(read_text(layer / "f1.tif"), read_text(project / "a" / "f1.tif")) << c.name;
     } else {
-      auto in = OIIO::ImageInput::open((layer / "f1.tif").string());
-      ASSERT_TRUE(in) << c.name;
-      EXPECT_EQ(in->spec().nchannels, 3) << c.name;
-      EXPECT_EQ(in->spec().format, OIIO::TypeDesc::UINT16) << c.name;
+      OIIO::ImageBuf written;
+      ASSERT_TRUE(written.init_spec((layer / "f1.tif").string(), 0, 0)) << c.name;
+      EXPECT_EQ(written.nativespec().nchannels, 3) << c.name;
+      EXPECT_EQ(written.nativespec().format, OIIO::TypeDesc::UINT16) << c.name;
       EXPECT_FALSE(fs::exists(layer / "f1.png")) << c.name;
     }
   }
