@@ -189,7 +189,6 @@ struct HostRun::State {
   void add_to_report(SimHost& host, const std::string& kind, const Layer& layer, int32_t number,
                      const std::string& file, const Image& view) {
     if (!config.report) return;
-    const PanelNumbers clips = printed_numbers(host.panel());
     ReportFrame f;
     f.kind = kind;
     f.range = range_of(host);
@@ -200,8 +199,7 @@ struct HostRun::State {
     f.step = running_step;
     f.calls = recent_commands(host);
     const Image& source = host.source();
-    f.stats = matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
-                          clips.high >= 0 ? clips.high : 255);
+    f.stats = stats_at_panel_clips(source, host.panel());
     if (images.thumbnail) f.thumbnail = images.thumbnail(view, options.channel_position, 160);
     report.add(std::move(f), source);
   }
@@ -363,7 +361,6 @@ void HostRun::saved(const std::string& file, const std::string& error) {
     s.saving->report(file, s.terminal);
     if (s.config.list_saved) std::printf("%s\n", file.c_str());
     saved_files_.push_back(file);
-    if (on_saved) on_saved(file);
     return;
   }
   s.saving->end_line(s.terminal);

@@ -47,10 +47,8 @@ class HostRun {
   // project, the summary. Returns the exit status.
   int finish();
 
-  // Told of each transcript record as it is written, and of each file saved
-  // (its path); for a front end that shows them.
+  // Told of each transcript record as it is written, for a front end that shows them.
   std::function<void(const Record&)> on_record;
-  std::function<void(const std::string& file)> on_saved;
 
   // Writes the matte report of the frames so far into OUT/report.html and
   // OUT/report.json; returns an error text, or empty.

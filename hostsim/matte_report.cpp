@@ -131,6 +131,25 @@ std::string plot_svg(const std::vector<ReportFrame>& frames) {
 
 }  // namespace
 
+MatteStats stats_at_panel_clips(const Image& source, const Panel& panel) {
+  const PanelNumbers clips = printed_numbers(panel);
+  return matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
+                     clips.high >= 0 ? clips.high : 255);
+}
+
+Json stats_json(const MatteStats& s, bool with_histogram) {
+  Json j{{"pixels", s.pixels},
+         {"low", s.low},
+         {"high", s.high},
+         {"below_low", s.below_low},
+         {"at_or_above_high", s.at_or_above_high},
+         {"transparent", s.transparent},
+         {"opaque", s.opaque},
+         {"soft", s.soft}};
+  if (with_histogram) j["histogram"] = s.histogram;
+  return j;
+}
+
 void ReportCollector::add(ReportFrame frame, const Image& source) {
   std::vector<uint64_t> mask = opaque_mask(source);
   const bool same_range = !frames_.empty() && frames_.back().range == frame.range && source.width == mask_width_ &&
@@ -178,26 +197,12 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
   for (const ReportFrame& f : frames) {
     Json calls = Json::array();
     for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
-    list.push_back({{"kind", f.kind},
-                    {"range", f.range},
-                    {"layer", f.layer},
-                    {"number", f.number},
-                    {"file", f.file},
-                    {"line", f.line},
-                    {"step", f.step},
-                    {"calls", calls},
-                    {"pixels", f.stats.pixels},
-                    {"low", f.stats.low},
-                    {"high", f.stats.high},
-                    {"below_low", f.stats.below_low},
-                    {"at_or_above_high", f.stats.at_or_above_high},
-                    {"transparent", f.stats.transparent},
-                    {"opaque", f.stats.opaque},
-                    {"soft", f.stats.soft},
-                    {"hole_pixels", f.hole_pixels},
-                    {"flicker", f.flicker},
-                    {"hole", f.hole},
-                    {"histogram", f.stats.histogram}});
+    Json frame{{"kind", f.kind}, {"range", f.range}, {"layer", f.layer}, {"number", f.number},
+               {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
+    frame.update(stats_json(f.stats, false));
+    frame.update(Json{
+        {"hole_pixels", f.hole_pixels}, {"flicker", f.flicker}, {"hole", f.hole}, {"histogram", f.stats.histogram}});
+    list.push_back(frame);
   }
   j["frames"] = list;
   return j;

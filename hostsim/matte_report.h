@@ -13,6 +13,7 @@
 
 #include "hostsim/image.h"
 #include "hostsim/matte_stats.h"
+#include "hostsim/panel_model.h"
 
 namespace hostsim {
 
@@ -56,6 +57,14 @@ class ReportCollector {
   std::vector<uint64_t> before_, last_;  // opaque masks of the last two frames of the range
   int32_t mask_width_ = -1, mask_height_ = -1;
 };
+
+// The image's own alpha counted for the clips the panel shows (0 and 255
+// before it has printed them).
+MatteStats stats_at_panel_clips(const Image& source, const Panel& panel);
+
+// The counts as the report and the live host give them, with the histogram
+// when asked.
+nlohmann::ordered_json stats_json(const MatteStats& stats, bool with_histogram);
 
 struct ReportHeading {
   std::string title, project, session, out;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "hostsim/cp1252.h"
-#include "hostsim/matte_stats.h"
+#include "hostsim/matte_report.h"
 #include "hostsim/panel_painter.h"
 #include "hostsim/session.h"
 #include "hostsim/viewer_picture.h"
@@ -224,19 +224,7 @@ Json LiveHost::state_locked() {
   p["numbers"] = numbers_json(panel);
   j["panel"] = p;
   // The current image's alpha and what the clips on the panel make of it.
-  const PanelNumbers clips = printed_numbers(panel);
-  const Image& source = host.source();
-  const MatteStats st = matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
-                                    clips.high >= 0 ? clips.high : 255);
-  j["matte"] = {{"histogram", st.histogram},
-                {"low", st.low},
-                {"high", st.high},
-                {"pixels", st.pixels},
-                {"below_low", st.below_low},
-                {"at_or_above_high", st.at_or_above_high},
-                {"transparent", st.transparent},
-                {"opaque", st.opaque},
-                {"soft", st.soft}};
+  j["matte"] = stats_json(stats_at_panel_clips(host.source(), panel), true);
   Json layers = Json::array();
   for (const Layer& l : project.layers)
     layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});

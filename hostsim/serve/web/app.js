@@ -167,9 +167,12 @@ function dragToSlide(el, id) {
 function showHistogram() {
   const m = state.matte;
   if (!m) return;
-  const top = Math.max(1, ...m.histogram);
+  // Scaled to the soft values, as the report is: the empty and full bars, often far larger, run off the top.
+  const top = Math.max(...m.histogram.slice(1, 255)) || Math.max(1, m.histogram[0], m.histogram[255]);
   let d = '';
-  m.histogram.forEach((n, v) => { if (n > 0) d += `M${v} 80V${(80 - 80 * Math.sqrt(n / top)).toFixed(1)}h1V80z`; });
+  m.histogram.forEach((n, v) => {
+    if (n > 0) d += `M${v} 80V${Math.max(0, 80 - 80 * Math.sqrt(n / top)).toFixed(1)}h1V80z`;
+  });
   $('bars').setAttribute('d', d);
   for (const [id, v] of [['low-mark', m.low], ['high-mark', m.high]]) {
     $(id).setAttribute('x1', v + 0.5);
