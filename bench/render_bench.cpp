@@ -6,6 +6,7 @@
 
 #include "bench/memcpy_floor.h"
 #include "bench/ratio_reporter.h"
+#include "host/host_ops.h"
 #include "hostsim/sample_image.h"
 #include "support/render_rig.h"
 
@@ -29,10 +30,53 @@ void bench_render(benchmark::State& state, int32_t mode) {
 void bench_write(benchmark::State& state) { bench_render(state, kRenderWrite); }
 void bench_preview(benchmark::State& state) { bench_render(state, kRenderPreview); }
 
+// The preview's per-pixel call alone, as the plug-in makes it: a 1 x 1
+// block for every pixel in row order, then the update that ends the run.
+void put_blocks(HostRecord& host, int32_t width, int32_t height) {
+  const uint32_t* pixel = host.source->pixels;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x, ++pixel) host_put_block(host, pixel, x, y, 1, 1, 0, 0);
+  update_whole_image(host);
+}
+
+void bench_put_block(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+  const hostsim::HostOptions options;
+  hostsim::SimHost host(hostsim::single_image_project(hostsim::sample_matte(width, height, options.channel_position)),
+                        options);
+  for (auto _ : state) {
+    host.clear_calls();
+    put_blocks(host.record(), width, height);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same calls to a host that only returns: what an indirect call per
+// pixel costs here, whatever the host does with it.
+int32_t ML_CDECL bare_host(HostRecord*, int32_t, HostWord*) { return 0; }
+
+void bench_bare_call(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  PixelBlock image{width, height, {0, 1, 2, 3}, pixels.data()};
+  HostRecord host{};
+  host.image_width = width;
+  host.image_height = height;
+  host.source = host.destination = &image;
+  host.host_call = &bare_host;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host.host_call);
+    put_blocks(host, width, height);
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(image_sizes);
 BENCHMARK(bench_write)->Name("render_write")->Apply(image_sizes);
 BENCHMARK(bench_preview)->Name("render_preview")->Apply(image_sizes);
+BENCHMARK(bench_put_block)->Name("put_block_1x1")->Apply(image_sizes);
+BENCHMARK(bench_bare_call)->Name("bare_call_1x1")->Apply(image_sizes);
 
 int main(int argc, char** argv) { return run_with_ratios(argc, argv); }

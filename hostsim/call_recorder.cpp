@@ -47,7 +47,15 @@ PutBlockRun& CallRecorder::start_run(int32_t x, int32_t y) {
 
 // A run's box and checksum are settled when it ends, so that the per-pixel
 // path keeps no chain of its own.
+void CallRecorder::settle_row() const {
+  if (cursor_.width == 0) return;
+  cursor_.width = 0;
+  run_->count += static_cast<uint64_t>(cursor_.next_x - 1 - run_->last_x);
+  run_->last_x = cursor_.next_x - 1;
+}
+
 void CallRecorder::close_run() const {
+  settle_row();
   if (!in_run_) return;
   in_run_ = false;
   if (!keep_) return;  // nobody reads the run's box and checksum

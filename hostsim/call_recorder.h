@@ -3,6 +3,7 @@
 // when the next call is recorded or the record is read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@
 #include "hostsim/violation.h"
 
 namespace hostsim {
+
+// Where a run in row order goes on: the destination row y, and the x the
+// next block must have.
+struct RowCursor {
+  uint32_t* row = nullptr;
+  int32_t y = 0;
+  int32_t next_x = 0;
+  int32_t width = 0;  // the row's width; 0 when the short path is off
+};
 
 class CallRecorder {
  public:
@@ -22,7 +32,18 @@ class CallRecorder {
   Call& record(std::string op);
 
   // The run the last call started, or null when the last call is no put-block run.
-  PutBlockRun* open_run() { return in_run_ ? run_ : nullptr; }
+  PutBlockRun* open_run() {
+    settle_row();
+    return in_run_ ? run_ : nullptr;
+  }
+  // The short path of the open run: while it is on (width not 0), a 1 x 1
+  // block with words 5 and 6 zero at (next_x, y), next_x below width, only
+  // stores its pixel in row[next_x] and moves next_x on. The run's count and
+  // last position catch up when the path is left (open_run, settle_row, the
+  // run's end).
+  RowCursor& row_cursor() { return cursor_; }
+  // Leaves the short path: the count and position it kept go into the run.
+  void settle_row() const;
   // Appends a put-block run starting at (x, y).
   PutBlockRun& start_run(int32_t x, int32_t y);
 
@@ -38,6 +59,7 @@ class CallRecorder {
   }
   // The record emptied; the violations stay.
   void clear_calls() {
+    cursor_.width = 0;
     in_run_ = false;
     calls_.clear();
     count_ = 0;
@@ -61,6 +83,7 @@ class CallRecorder {
   std::vector<std::string> warnings_;
   mutable bool in_run_ = false;  // the last call recorded is a put-block run still growing
   PutBlockRun* run_ = nullptr;   // that run, while in_run_
+  mutable RowCursor cursor_;     // on only while in_run_
 };
 
 }  // namespace hostsim

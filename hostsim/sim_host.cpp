@@ -51,7 +51,7 @@ SimHost::~SimHost() = default;
 // ---- driving the plug-in ----
 
 int32_t SimHost::open() {
-  const int32_t result = plugin_.open(record_.get());
+  const int32_t result = returned(plugin_.open(record_.get()));
   if (lifecycle_ == Lifecycle::kNoRecord) lifecycle_ = Lifecycle::kOpened;
   if (record_->user_data == nullptr) log_.violate(ViolationKind::kRecord, "PI_Open left user_data null");
   return result;
@@ -59,7 +59,7 @@ int32_t SimHost::open() {
 
 int32_t SimHost::parameters(int32_t value) {
   if (lifecycle_ == Lifecycle::kNoRecord) log_.violate(ViolationKind::kOrder, "PI_Parameters before PI_Open");
-  return plugin_.parameters(record_.get(), value);
+  return returned(plugin_.parameters(record_.get(), value));
 }
 
 int32_t SimHost::msg(uint32_t event, std::vector<int32_t> data) {
@@ -68,7 +68,7 @@ int32_t SimHost::msg(uint32_t event, std::vector<int32_t> data) {
   if (event == EVT_PANEL_OPENED) lifecycle_ = Lifecycle::kPanelOpen;
   // Two spare words, so that an event's data is always readable where the host promises it.
   data.resize(std::max<size_t>(data.size(), 2), 0);
-  const int32_t result = plugin_.msg(record_.get(), event, panel_.handle, data.data());
+  const int32_t result = returned(plugin_.msg(record_.get(), event, panel_.handle, data.data()));
   if (event == EVT_PANEL_CLOSED) {
     panel_.open = false;
     lifecycle_ = Lifecycle::kPanelClosed;
@@ -78,44 +78,51 @@ int32_t SimHost::msg(uint32_t event, std::vector<int32_t> data) {
 
 int32_t SimHost::about() {
   if (lifecycle_ == Lifecycle::kNoRecord) log_.violate(ViolationKind::kOrder, "PI_About before PI_Open");
-  return plugin_.about(record_.get());
+  return returned(plugin_.about(record_.get()));
 }
 
-void SimHost::close() { plugin_.close(record_.get()); }
-int32_t SimHost::start() { return plugin_.start(record_.get(), 0, 0, 0, 0); }
-int32_t SimHost::work() { return plugin_.work(record_.get()); }
-void SimHost::finish() { plugin_.finish(record_.get()); }
+void SimHost::close() {
+  plugin_.close(record_.get());
+  returned(0);
+}
+int32_t SimHost::start() { return returned(plugin_.start(record_.get(), 0, 0, 0, 0)); }
+int32_t SimHost::work() { return returned(plugin_.work(record_.get())); }
+void SimHost::finish() {
+  plugin_.finish(record_.get());
+  returned(0);
+}
+
+// Once the plug-in has returned, the host may move the destination (undo,
+// another image): the put-block short path ends with each entry point, and
+// the next block finds its row again.
+int32_t SimHost::returned(int32_t result) {
+  log_.settle_row();
+  return result;
+}
 
 // ---- the call-back ----
 
 int32_t ML_CDECL SimHost::dispatch(HostRecord* host, int32_t opcode, HostWord* block) {
   SimHost* self = host_of(host);
-  if (opcode == kOpPutBlock && host == self->record_.get()) return self->handle_put_block(block);
-  if (host != self->record_.get()) {
-    self->log_.violate(ViolationKind::kRecord, "host_call with a record other than the one this host owns");
+  if (host != self->record_.get()) return self->foreign_record();
+  if (opcode != kOpPutBlock) return self->handle(opcode, block);
+  // The preview's inner loop comes here once per pixel, with 1 x 1 blocks in
+  // row order: while the run follows its row, the pixel is stored and
+  // nothing else is done (call_recorder.h, RowCursor).
+  RowCursor& c = self->log_.row_cursor();
+  const int32_t x = int_word(block[1]);
+  if (x == c.next_x && static_cast<uint32_t>(x) < static_cast<uint32_t>(c.width) && int_word(block[2]) == c.y &&
+      block[3] == 1 && block[4] == 1 && block[5] == 0 && block[6] == 0 && block[0] != 0) {
+    c.row[x] = *reinterpret_cast<const uint32_t*>(block[0]);
+    c.next_x = x + 1;
     return 0;
   }
-  return self->handle(opcode, block);
+  return self->put_block_slow(block);
 }
 
-// The preview's inner loop calls this once per pixel: it updates a summary of
-// the run instead of recording each call, with a short path for the 1 x 1
-// blocks that come in row order.
-int32_t SimHost::handle_put_block(HostWord* block) {
-  if (PutBlockRun* r = log_.open_run()) {
-    const auto* pixels = reinterpret_cast<const uint32_t*>(block[0]);
-    const int32_t x = int_word(block[1]), y = int_word(block[2]);
-    Image& destination = stage_.destination();
-    if (block[3] == 1 && block[4] == 1 && block[5] == 0 && block[6] == 0 && pixels != nullptr && y == r->last_y &&
-        x == r->last_x + 1 && x < destination.width) {
-      destination.pixels[static_cast<size_t>(y) * static_cast<size_t>(destination.width) + static_cast<size_t>(x)] =
-          *pixels;
-      r->last_x = x;
-      ++r->count;
-      return 0;
-    }
-  }
-  return put_block_slow(block);
+int32_t SimHost::foreign_record() {
+  log_.violate(ViolationKind::kRecord, "host_call with a record other than the one this host owns");
+  return 0;
 }
 
 int32_t SimHost::put_block_slow(HostWord* block) {
@@ -147,10 +154,14 @@ int32_t SimHost::put_block_slow(HostWord* block) {
     log_.violate(ViolationKind::kBlock, "host_put_block outside the destination image");
     return 0;
   }
-  uint32_t* row = destination.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) + x;
+  uint32_t* const first_row = destination.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+  uint32_t* row = first_row + x;
   for (int32_t j = 0; j < h; ++j, row += width, pixels += w) {
     for (int32_t i = 0; i < w; ++i) row[i] = pixels[i];
   }
+  // The short path takes the next block when it is the pixel to the right
+  // (a block of no rows may sit just below the image).
+  if (y < destination.height) log_.row_cursor() = RowCursor{first_row, y, x + 1, width};
   return 0;
 }
 

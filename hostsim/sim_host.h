@@ -100,8 +100,9 @@ class SimHost {
 
  private:
   int32_t handle(int32_t opcode, HostWord* block);
-  int32_t handle_put_block(HostWord* block);
+  int32_t returned(int32_t result);
   [[gnu::noinline]] int32_t put_block_slow(HostWord* block);
+  [[gnu::noinline]] int32_t foreign_record();
   int32_t handle_setting(int32_t opcode, HostWord* block);
 
   std::unique_ptr<HostRecord> record_;

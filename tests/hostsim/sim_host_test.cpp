@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host_ops.h"
 #include "hostsim/sim_host.h"
@@ -94,6 +95,111 @@ TEST(SimHost, PutBlockRunsAreSummarised) {
   EXPECT_FALSE(host.calls()[2].run.row_order);
   for (uint32_t p : host.destination().pixels) EXPECT_EQ(p, grey);
   EXPECT_EQ(host.source().pixels[0], 0xFF000000u);
+}
+
+// The preview's per-pixel path takes a short way while blocks follow their
+// row; every sequence must leave the summary and the pixels the plain rules
+// give, and blocks off the image must never be stored.
+TEST(SimHost, PutBlockRunsFollowTheirRowsAndStayInTheImage) {
+  struct Block {
+    int32_t x, y, w, h;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Block> blocks;
+    uint64_t count;
+    int32_t min_x, min_y, max_x, max_y;
+    bool row_order, unit_blocks;
+    size_t violations;
+    size_t pixels_put;
+  };
+  const Case cases[] = {
+      {"rows in order",
+       {{0, 0, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 1}, {3, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}},
+       6,
+       0,
+       0,
+       3,
+       1,
+       true,
+       true,
+       0,
+       6},
+      {"a pixel skipped", {{0, 0, 1, 1}, {1, 0, 1, 1}, {3, 0, 1, 1}, {0, 1, 1, 1}}, 4, 0, 0, 3, 1, false, true, 0, 4},
+      {"a wider block in the row",
+       {{0, 2, 1, 1}, {1, 2, 2, 1}, {2, 2, 1, 1}, {3, 2, 1, 1}},
+       4,
+       0,
+       2,
+       3,
+       2,
+       false,
+       false,
+       0,
+       4},
+      {"off the image, one after the other",
+       {{-2, 7, 1, 1}, {-1, 7, 1, 1}, {0, 7, 1, 1}, {1, 7, 1, 1}},
+       4,
+       -2,
+       7,
+       1,
+       7,
+       false,
+       true,
+       4,
+       0},
+      {"past the row's end",
+       {{2, 1, 1, 1}, {3, 1, 1, 1}, {4, 1, 1, 1}, {5, 1, 1, 1}},
+       4,
+       2,
+       1,
+       5,
+       1,
+       false,
+       true,
+       2,
+       2},
+      {"no rows just below the image", {{0, 3, 1, 0}, {1, 3, 1, 1}}, 2, 0, 3, 1, 3, false, false, 1, 0},
+  };
+  const uint32_t grey = 0x80808080u;
+  const uint32_t greys[4] = {grey, grey, grey, grey};
+  for (const Case& c : cases) {
+    SimHost host = small_host();
+    for (const Block& b : c.blocks) host_put_block(host.record(), greys, b.x, b.y, b.w, b.h, 0, 0);
+    ASSERT_EQ(host.calls().size(), 1u) << c.name;
+    const hostsim::PutBlockRun& run = host.calls()[0].run;
+    EXPECT_EQ(run.count, c.count) << c.name;
+    EXPECT_EQ((std::vector<int32_t>{run.min_x, run.min_y, run.max_x, run.max_y}),
+              (std::vector<int32_t>{c.min_x, c.min_y, c.max_x, c.max_y}))
+        << c.name;
+    EXPECT_EQ(run.row_order, c.row_order) << c.name;
+    EXPECT_EQ(run.unit_blocks, c.unit_blocks) << c.name;
+    EXPECT_EQ(host.violations().size(), c.violations) << c.name;
+    size_t put = 0;
+    for (uint32_t p : host.destination().pixels) put += p == grey;
+    EXPECT_EQ(put, c.pixels_put) << c.name;
+  }
+}
+
+// A run stays one run across entry points when no other call comes between,
+// and goes on where it stopped.
+TEST(SimHost, PutBlockRunGoesOnAcrossEntryPoints) {
+  static int32_t next_x = 0;
+  hostsim::PluginEntryPoints plugin;
+  plugin.work = [](HostRecord* h) -> int32_t {
+    static const uint32_t grey = 0x80808080u;
+    for (int i = 0; i < 2; ++i, ++next_x) host_put_block(*h, &grey, next_x % 4, next_x / 4, 1, 1, 0, 0);
+    return 1;
+  };
+  next_x = 0;
+  SimHost host = small_host();
+  host.attach(plugin);
+  for (int i = 0; i < 6; ++i) host.work();
+  ASSERT_EQ(host.calls().size(), 1u);
+  EXPECT_EQ(host.calls()[0].run.count, 12u);
+  EXPECT_TRUE(host.calls()[0].run.row_order);
+  EXPECT_EQ(host.calls()[0].run.max_x, 3);
+  for (uint32_t p : host.destination().pixels) EXPECT_EQ(p, 0x80808080u);
 }
 
 }  // namespace
