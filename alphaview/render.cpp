@@ -1,6 +1,6 @@
 #include "alphaview/render.h"
 
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -15,29 +15,37 @@ std::size_t pixel_count(const HostRecord& host) {
   return static_cast<std::size_t>(host.image_width) * static_cast<std::size_t>(host.image_height);
 }
 
-// Alpha is byte 3 of a pixel in memory: the top byte of the word on a
-// little-endian machine.
-unsigned alpha_of(uint32_t pixel) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return pixel >> 24;
-  } else {
-    return pixel & 0xFF;
-  }
+// The table as the pixels are looked up in it: entry a is the one the
+// alpha a shows, so that inversion costs the loop nothing.
+std::array<uint32_t, 256> g_lookup;
+
+void build_lookup(std::array<uint32_t, 256>& lookup, const AlphaTable& table, unsigned flip) {
+  for (unsigned a = 0; a < 256; ++a) lookup[a] = table.entry[a ^ flip];
 }
 
-// dst[i] = table[alpha(src[i]) ^ flip], four pixels a step so that the loads
-// of the next pixels overlap the lookups of the last. All four are read
-// before any is written, so a host that gives one image as both still works.
-void write_pixels(uint32_t* dst, const uint32_t* src, std::size_t n, const uint32_t* table, unsigned flip) {
+// Alpha is byte 3 of every pixel in memory, whatever the machine's byte order.
+constexpr std::size_t kAlphaByte = 3;
+
+// dst[i] = lookup[alpha of src[i]], eight pixels a step: one byte load, one
+// table load and one store a pixel, which is what a 32-bit build keeps in its
+// few registers. All eight are read before any is written, so that a host
+// that gives one image as both still gets the right picture.
+void write_pixels(uint32_t* dst, const uint32_t* src, std::size_t n, const uint32_t* lookup) {
+  const unsigned char* alpha = reinterpret_cast<const unsigned char*>(src) + kAlphaByte;
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const uint32_t a = src[i], b = src[i + 1], c = src[i + 2], d = src[i + 3];
-    dst[i] = table[alpha_of(a) ^ flip];
-    dst[i + 1] = table[alpha_of(b) ^ flip];
-    dst[i + 2] = table[alpha_of(c) ^ flip];
-    dst[i + 3] = table[alpha_of(d) ^ flip];
+  for (; i + 8 <= n; i += 8, alpha += 32) {
+    const uint32_t p0 = lookup[alpha[0]], p1 = lookup[alpha[4]], p2 = lookup[alpha[8]], p3 = lookup[alpha[12]];
+    const uint32_t p4 = lookup[alpha[16]], p5 = lookup[alpha[20]], p6 = lookup[alpha[24]], p7 = lookup[alpha[28]];
+    dst[i] = p0;
+    dst[i + 1] = p1;
+    dst[i + 2] = p2;
+    dst[i + 3] = p3;
+    dst[i + 4] = p4;
+    dst[i + 5] = p5;
+    dst[i + 6] = p6;
+    dst[i + 7] = p7;
   }
-  for (; i < n; ++i) dst[i] = table[alpha_of(src[i]) ^ flip];
+  for (; i < n; ++i, alpha += 4) dst[i] = lookup[*alpha];
 }
 
 }  // namespace
@@ -70,24 +78,22 @@ int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted
   const std::size_t n = pixel_count(host);
   build_alpha_table(g_alpha_table, start, end);
   // Inversion reads entry 255 - a, which is a ^ 255.
-  const unsigned flip = inverted ? 255u : 0u;
-  const uint32_t* table = g_alpha_table.entry.data();
+  build_lookup(g_lookup, g_alpha_table, inverted ? 255u : 0u);
+  const uint32_t* lookup = g_lookup.data();
 
   if (mode != kRenderPreview) {
     // The restore and the lookup in one pass: each destination pixel becomes
     // the entry for its source pixel's alpha, exactly what copying first and
     // replacing in place would leave.
-    if (n != 0) write_pixels(host.destination->pixels, host.source->pixels, n, table, flip);
+    if (n != 0) write_pixels(host.destination->pixels, host.source->pixels, n, lookup);
   } else {
     restore_destination(host);
     if (n != 0) {
-      const unsigned char* src = reinterpret_cast<const unsigned char*>(host.source->pixels);
+      const unsigned char* alpha = reinterpret_cast<const unsigned char*>(host.source->pixels) + kAlphaByte;
       const int32_t width = host.image_width;
       const int32_t height = host.image_height;
       for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x, src += 4) {
-          host_put_block(host, &table[src[3] ^ flip], x, y, 1, 1, 0, 0);
-        }
+        for (int32_t x = 0; x < width; ++x, alpha += 4) host_put_block(host, &lookup[*alpha], x, y, 1, 1, 0, 0);
       }
     }
   }

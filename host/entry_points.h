@@ -8,7 +8,9 @@
 #include "host/host_record.h"
 
 #if defined(_WIN32)
-#define ML_EXPORT
+// The names are exported by the library's .def file, which link-time
+// optimisation does not see: without this it would drop the functions.
+#define ML_EXPORT __attribute__((externally_visible))
 #else
 #define ML_EXPORT __attribute__((visibility("default")))
 #endif
