@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "alphaview/grey_levels.h"
 #include "host/host_ops.h"
 
 namespace {
@@ -85,7 +86,16 @@ int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted
     // The restore and the lookup in one pass: each destination pixel becomes
     // the entry for its source pixel's alpha, exactly what copying first and
     // replacing in place would leave.
-    if (n != 0) write_pixels(host.destination->pixels, host.source->pixels, n, lookup);
+    if (n != 0) {
+      uint32_t* dst = host.destination->pixels;
+      const uint32_t* src = host.source->pixels;
+      // Sixteen pixels at a time where a formula gives exactly the lookup's
+      // pixels; the rest of the image, or all of it, through the lookup.
+      LevelFormula formula;
+      std::size_t done = 0;
+      if (find_level_formula(lookup, start, end, inverted, formula)) done = write_computed_levels(dst, src, n, formula);
+      write_pixels(dst + done, src + done, n - done, lookup);
+    }
   } else {
     restore_destination(host);
     if (n != 0) {

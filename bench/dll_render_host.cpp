@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/print_goal.h"
 #include "host/host_record.h"
 #include "host/opcodes.h"
 #include "host/panel_interface.h"
@@ -180,10 +181,13 @@ double time_preview_floor(LeanHost& h) {
 
 double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
-void report(const char* what, double time, const char* floor_name, double floor, double goal) {
-  const double ratio = time / floor;
-  std::printf("  %-8s %8.3f ms   %-18s %8.3f ms   %5.2f x  goal <= %.2f  %s\n", what, time, floor_name, floor, ratio,
-              goal, ratio <= goal ? "met" : "MISSED");
+// The goals are the real DLL's; other builds show their ratios alone.
+void report(const char* render, double time, const char* floor_name, double floor, double goal,
+            const std::string& label, bool goals) {
+  std::printf("  %-8s %8.3f ms   %-34s %8.3f ms   %5.2f x\n", render, time, floor_name, floor, time / floor);
+  if (goals)
+    print_goal(std::string(render) + " against its floor, " + label, time / floor, "x", "<=", goal,
+               time / floor <= goal);
 }
 
 }  // namespace
@@ -220,7 +224,10 @@ int main(int argc, char** argv) {
   int32_t data[2] = {0, 0};
   plugin.entry.msg(&h.record, EVT_PANEL_OPENED, panel, data);
 
-  std::printf("the plug-in's renders in a lean host, fastest of %d rounds\n", rounds);
+  // The library's file name tells the builds apart in the goals.
+  const std::string library = plugin_path.substr(plugin_path.find_last_of("/\\") + 1);
+  const bool goals = library.size() > 4 && library.compare(library.size() - 4, 4, ".dll") == 0;
+  std::printf("%s's renders in a lean host, fastest of %d rounds\n", library.c_str(), rounds);
   for (const std::string& size : sizes) {
     int32_t width = 0, height = 0;
     if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
@@ -247,15 +254,21 @@ int main(int argc, char** argv) {
     // The save ends by choosing the image it started from again, and shows
     // its preview: that last render after an image is chosen is no write.
     if (h.previews.size() != static_cast<size_t>(rounds) || h.writes.size() != static_cast<size_t>(rounds) + 1) {
-      std::fprintf(stderr, "bench_dll_render: %zu previews and %zu renders after an image was chosen, %d and %d expected\n",
+      std::fprintf(stderr,
+                   "bench_dll_render: %zu previews and %zu renders after an image was chosen, %d and %d expected\n",
                    h.previews.size(), h.writes.size(), rounds, rounds + 1);
       return 1;
     }
     h.writes.pop_back();
     std::printf("%s\n", size.c_str());
-    report("write", fastest(h.writes), "memcpy", fastest(copies), 1.3);
-    report("preview", fastest(h.previews), "memcpy + bare calls", fastest(floors), 1.15);
-    std::printf("  the plug-in's restore after each save: %.3f ms\n", fastest(h.restores));
+    const std::string label = library + " " + size;
+    // The floor is the faster of the host's own copies and the plug-in's
+    // restores after each save, which are the same copy timed the same way.
+    report("write", fastest(h.writes), "floor: memcpy", std::min(fastest(copies), fastest(h.restores)), 1.3, label,
+           goals);
+    report("preview", fastest(h.previews), "floor: memcpy + a bare call a pixel", fastest(floors), 1.15, label, goals);
+    std::printf("  the host's memcpy %.3f ms, the plug-in's restore after each save %.3f ms\n", fastest(copies),
+                fastest(h.restores));
   }
   data[0] = 0;
   plugin.entry.msg(&h.record, EVT_PANEL_CLOSED, panel, data);

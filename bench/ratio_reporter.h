@@ -6,7 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/print_goal.h"
+
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // The fastest time of each benchmark run, by name, in its own unit.
+  const std::map<std::string, double>& times() const { return times_; }
+
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nratios against memcpy of the same image:\n");
@@ -39,11 +45,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
-// A benchmark program's main: every benchmark, then the ratios.
-inline int run_with_ratios(int argc, char** argv) {
+// A benchmark program's main: every benchmark, then the ratios, then what
+// `goals` prints from the fastest times.
+inline int run_with_ratios(int argc, char** argv,
+                           const std::function<void(const std::map<std::string, double>&)>& goals = {}) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (goals) goals(reporter.times());
   return 0;
 }

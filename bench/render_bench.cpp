@@ -1,7 +1,10 @@
 // render_alpha in both modes through hostsim, beside a memcpy of the same image.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bench/memcpy_floor.h"
@@ -79,4 +82,19 @@ BENCHMARK(bench_preview)->Name("render_preview")->Apply(image_sizes);
 BENCHMARK(bench_put_block)->Name("put_block_1x1")->Apply(image_sizes);
 BENCHMARK(bench_bare_call)->Name("bare_call_1x1")->Apply(image_sizes);
 
-int main(int argc, char** argv) { return run_with_ratios(argc, argv); }
+int main(int argc, char** argv) {
+  return run_with_ratios(argc, argv, [](const std::map<std::string, double>& times) {
+    for (const char* size : {"w:1920/h:1080", "w:3840/h:2160"}) {
+      const auto put = times.find(std::string("put_block_1x1/") + size);
+      const auto bare = times.find(std::string("bare_call_1x1/") + size);
+      if (put == times.end() || bare == times.end()) continue;
+      const double pixels = std::string(size) == "w:1920/h:1080" ? 1920.0 * 1080.0 : 3840.0 * 2160.0;
+      const double per_call = put->second * 1e6 / pixels, bare_call = bare->second * 1e6 / pixels;  // ms to ns
+      std::printf("\n%s: a 1 x 1 put-block through hostsim %.2f ns, through a host that only returns %.2f ns\n", size,
+                  per_call, bare_call);
+      print_goal(std::string("hostsim's 1x1 put-block call, ") + size, per_call, "ns", "<=", 3.0, per_call <= 3.0);
+      print_goal(std::string("  of it hostsim's own, over a bare call, ") + size, per_call - bare_call, "ns", "<=", 3.0,
+                 per_call - bare_call <= 3.0);
+    }
+  });
+}

@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/print_goal.h"
 #include "hostsim/app/image_files.h"
 #include "hostsim/sample_image.h"
 
@@ -77,6 +79,93 @@ bool installed(const char* program) {
   return std::system(command.c_str()) == 0;
 }
 
+std::string plate_name(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "plate.%04d.png", n);
+  return name;
+}
+
+// The command line that runs argv on the given cores only (all when empty).
+std::vector<std::string> on_cores(const std::string& cores, std::vector<std::string> argv) {
+  if (!cores.empty()) argv.insert(argv.begin(), {"/usr/bin/taskset", "-c", cores});
+  return argv;
+}
+
+// hostsim saving frames 1 to `frames` of the project through the plug-in:
+// its time a frame, and its peak memory in rss_kb.
+double hostsim_per_frame(const std::string& hostsim, const std::string& plugin, const fs::path& work, int frames,
+                         const std::string& cores, long& rss_kb) {
+  const fs::path session = work / ("save" + std::to_string(frames) + ".session");
+  std::ofstream(session) << "open\nparameters 0\nevent opened\nanswer file c:\\bench\\grey.png\nanswer number 1\n"
+                         << "answer number " << frames << "\nanswer choice first\nclick save\nevent closed\n";
+  fs::remove_all(work / "out");
+  const double total =
+      run(on_cores(cores, {hostsim, "run", "--plugin", plugin, "--project", (work / "project").string(), "--session",
+                           session.string(), "--out", (work / "out").string()}),
+          rss_kb);
+  return total < 0 ? -1 : total / frames;
+}
+
+uintmax_t bytes_in(const fs::path& folder) {
+  uintmax_t bytes = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) bytes += e.file_size();
+  return bytes;
+}
+
+// hostsim, ImageMagick's convert a process a frame and oiiotool over the
+// range, on the first `frames` frames, each on the given cores; hostsim is
+// to be `magick_goal` and `oiio_goal` times as fast as they are.
+void against_the_tools(const std::string& hostsim, const std::string& plugin, const fs::path& work, int frames,
+                       const std::string& cores, const std::string& label, double magick_goal, double oiio_goal) {
+  long unused = 0;
+  const double ours = hostsim_per_frame(hostsim, plugin, work, frames, cores, unused);
+  if (ours < 0) {
+    std::fprintf(stderr, "hostsim failed\n");
+    std::exit(1);
+  }
+  const uintmax_t our_bytes = bytes_in(work / "out" / "saved");
+  std::printf("\n%d frames on %s: hostsim %.3f s a frame\n", frames, label.c_str(), ours);
+  const fs::path plates = work / "project" / "plates";
+  if (installed("convert")) {
+    fs::remove_all(work / "magick");
+    fs::create_directories(work / "magick");
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 1; n <= frames; ++n)
+      run(on_cores(cores, {"/usr/bin/convert", (plates / plate_name(n)).string(), "-alpha", "extract", "-level",
+                           "0,255", (work / "magick" / ("grey." + plate_name(n).substr(6))).string()}),
+          unused);
+    const double magick = seconds_since(start) / frames;
+    // ImageMagick's 16-bit build reads "-level 0,255" in its own units, out
+    // of 65535: it writes a two-colour picture, so its files are no match in size.
+    std::printf(
+        "  ImageMagick convert, a process a frame: %.3f s a frame; hostsim's files %.2fx the size of its "
+        "(two-colour) ones\n",
+        magick, static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "magick")));
+    print_goal("saving, hostsim against ImageMagick, " + label, magick / ours, "x", ">=", magick_goal,
+               magick / ours >= magick_goal);
+  } else {
+    std::printf("  (ImageMagick's convert is not installed: scripts/bench installs it)\n");
+  }
+  if (installed("oiiotool")) {
+    fs::remove_all(work / "oiio");
+    fs::create_directories(work / "oiio");
+    const double oiio = run(on_cores(cores, {"/usr/bin/oiiotool", "--frames", "1-" + std::to_string(frames),
+                                             (plates / "plate.#.png").string(), "--ch", "A,A,A,A=1.0", "-d", "uint8",
+                                             "-o", (work / "oiio" / "out.#.png").string()}),
+                            unused) /
+                        frames;
+    std::printf(
+        "  oiiotool --frames over the range: %.3f s a frame; hostsim's files %.2fx the size of its (RGBA) "
+        "ones\n",
+        oiio, static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "oiio")));
+    print_goal("saving, hostsim against oiiotool, " + label, oiio / ours, "x", ">=", oiio_goal,
+               oiio / ours >= oiio_goal);
+  } else {
+    std::printf("  (oiiotool is not installed: scripts/bench installs it)\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,109 +177,65 @@ int main(int argc, char** argv) {
   const fs::path work = argv[3];
   std::vector<int> ranges;
   for (int i = 4; i < argc; ++i) ranges.push_back(std::stoi(argv[i]));
-  if (ranges.empty()) ranges = {10, 200};
+  if (ranges.empty()) ranges = {10, 1000};
   const int most = *std::max_element(ranges.begin(), ranges.end());
 
-  const fs::path project = work / "project";
-  fs::create_directories(project / "plates");
-  std::ofstream(project / "layers") << "plates\n";
-  for (int n = 1; n <= most; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "plate.%04d.png", n);
-    if (fs::exists(project / "plates" / name)) continue;
+  // Twenty plates of their own; a longer range goes round them again
+  // through links, which hostsim reads as it reads any file.
+  constexpr int kPlates = 20;
+  const fs::path plates = work / "project" / "plates";
+  fs::create_directories(plates);
+  std::ofstream(work / "project" / "layers") << "plates\n";
+  for (int n = 1; n <= std::max(most, kPlates); ++n) {
+    const fs::path file = plates / plate_name(n);
+    if (fs::exists(fs::symlink_status(file))) continue;
+    if (n > kPlates) {
+      fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
+      continue;
+    }
     std::string error;
-    if (!hostsim::write_rgba_file((project / "plates" / name).string(), noisy_plate(n), kRgba, error)) {
+    if (!hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
   }
 
-  std::printf("%-8s %12s %12s %10s %14s\n", "frames", "codec s/f", "hostsim s/f", "ratio", "peak RSS MiB");
-  for (int frames : ranges) {
-    // The codec alone: read each frame, write a grey picture of the same size.
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 1; n <= frames; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "plate.%04d.png", n);
-      std::string error;
-      auto image = hostsim::read_image_file((project / "plates" / name).string(), kRgba, error);
-      if (!image || !hostsim::write_grey_file((work / "codec.png").string(), *image, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-      }
+  // The codec alone: read each plate, write a grey picture of the same size.
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 1; n <= kPlates; ++n) {
+    std::string error;
+    auto image = hostsim::read_image_file((plates / plate_name(n)).string(), kRgba, error);
+    if (!image || !hostsim::write_grey_file((work / "codec.png").string(), *image, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
     }
-    const double codec = seconds_since(start) / frames;
+  }
+  const double codec = seconds_since(start) / kPlates;
+  std::printf("the codec alone on one core, reading a plate and writing its grey picture: %.4f s a frame\n\n", codec);
 
-    const fs::path session = work / ("save" + std::to_string(frames) + ".session");
-    std::ofstream(session) << "open\nparameters 0\nevent opened\nanswer file c:\\bench\\grey.png\nanswer number 1\n"
-                           << "answer number " << frames << "\nanswer choice first\nclick save\nevent closed\n";
-    fs::remove_all(work / "out");
+  std::printf("%-8s %12s %18s %14s\n", "frames", "hostsim s/f", "against the codec", "peak RSS MiB");
+  std::vector<double> peaks;
+  for (int frames : ranges) {
     long rss_kb = 0;
-    const double total = run({hostsim, "run", "--plugin", plugin, "--project", project.string(), "--session",
-                              session.string(), "--out", (work / "out").string()},
-                             rss_kb);
-    if (total < 0) {
+    const double per_frame = hostsim_per_frame(hostsim, plugin, work, frames, "", rss_kb);
+    if (per_frame < 0) {
       std::fprintf(stderr, "hostsim failed\n");
       return 1;
     }
-    std::printf("%-8d %12.4f %12.4f %10.2f %14.1f\n", frames, codec, total / frames, total / frames / codec,
-                static_cast<double>(rss_kb) / 1024.0);
+    peaks.push_back(static_cast<double>(rss_kb) / 1024.0);
+    std::printf("%-8d %12.4f %17.2fx %14.1f\n", frames, per_frame, per_frame / codec, peaks.back());
+  }
+  if (ranges.size() > 1) {
+    // Flat: the longest range's peak within a tenth of the shortest's.
+    const double growth = peaks.back() / peaks.front();
+    print_goal("peak memory, " + std::to_string(ranges.back()) + " frames against " + std::to_string(ranges.front()),
+               growth, "x", "<=", 1.10, growth <= 1.10);
   }
 
-  // Against the tools people use, on the first 20 frames.
-  const int tools_frames = std::min(20, most);
-  const fs::path session = work / "tools.session";
-  std::ofstream(session) << "open\nparameters 0\nevent opened\nanswer file c:\\bench\\grey.png\nanswer number 1\n"
-                         << "answer number " << tools_frames << "\nanswer choice first\nclick save\nevent closed\n";
-  fs::remove_all(work / "out");
-  long rss_kb = 0;
-  const double ours = run({hostsim, "run", "--plugin", plugin, "--project", project.string(), "--session",
-                           session.string(), "--out", (work / "out").string()},
-                          rss_kb) /
-                      tools_frames;
-  std::printf("\n%d frames: hostsim %.3f s a frame\n", tools_frames, ours);
-  uintmax_t our_bytes = 0, their_bytes = 0;
-  for (const auto& e : fs::recursive_directory_iterator(work / "out" / "saved"))
-    if (e.is_regular_file()) our_bytes += e.file_size();
-  if (installed("convert")) {
-    fs::create_directories(work / "magick");
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 1; n <= tools_frames; ++n) {
-      char in[64], out[64];
-      std::snprintf(in, sizeof in, "plate.%04d.png", n);
-      std::snprintf(out, sizeof out, "grey.%04d.png", n);
-      long unused = 0;
-      run({"/usr/bin/convert", (project / "plates" / in).string(), "-alpha", "extract", "-level", "0,255",
-           (work / "magick" / out).string()},
-          unused);
-      their_bytes += fs::file_size(work / "magick" / out);
-    }
-    const double magick = seconds_since(start) / tools_frames;
-    // ImageMagick's 16-bit build reads "-level 0,255" in its own units, out
-    // of 65535: it writes a two-colour picture, so its files are no match in size.
-    std::printf(
-        "  ImageMagick convert, a process a frame: %.3f s a frame: hostsim %.2fx faster (goal 5x); "
-        "files %.2fx the size of ImageMagick's (which are two-colour)\n",
-        magick, magick / ours, static_cast<double>(our_bytes) / static_cast<double>(their_bytes));
-  } else {
-    std::printf("  (ImageMagick's convert is not installed: scripts/bench installs it)\n");
-  }
-  if (installed("oiiotool")) {
-    fs::create_directories(work / "oiio");
-    long unused = 0;
-    const double oiio = run({"/usr/bin/oiiotool", "--frames", "1-" + std::to_string(tools_frames),
-                             (project / "plates" / "plate.#.png").string(), "--ch", "A,A,A,A=1.0", "-d", "uint8", "-o",
-                             (work / "oiio" / "out.#.png").string()},
-                            unused) /
-                        tools_frames;
-    uintmax_t oiio_bytes = 0;
-    for (const auto& e : fs::directory_iterator(work / "oiio")) oiio_bytes += e.file_size();
-    std::printf(
-        "  oiiotool --frames over the range: %.3f s a frame: hostsim %.2fx faster (goal 3x); files %.2fx the "
-        "size of oiiotool's (RGBA)\n",
-        oiio, oiio / ours, static_cast<double>(our_bytes) / static_cast<double>(oiio_bytes));
-  } else {
-    std::printf("  (oiiotool is not installed: scripts/bench installs it)\n");
-  }
+  const int tools_frames = std::min(kPlates, most);
+  against_the_tools(hostsim, plugin, work, tools_frames, "",
+                    std::to_string(std::thread::hardware_concurrency()) + " cores", 5.0, 3.0);
+  // On two cores hostsim is still to be the faster.
+  if (installed("taskset")) against_the_tools(hostsim, plugin, work, tools_frames, "0,1", "2 cores", 1.0, 1.0);
   return 0;
 }

@@ -224,8 +224,10 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
     const auto index = static_cast<size_t>(number - layer.first_image);
     auto image = read(layer_files[index], order4.data(), error);
-    // A range is walked forward: the next images are read while the plug-in works on this one.
-    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 5); ++next)
+    // A range is walked forward: the next images are read while the plug-in
+    // works on this one, as many as the reader takes.
+    constexpr size_t kOffered = 8;
+    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
       read_ahead(layer_files[next], order4.data());
     if (!image) {
       std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());

@@ -25,20 +25,34 @@ std::optional<Image> read_image_file(const std::string& path, const int8_t chann
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  OIIO::ImageBuf picture(path, 0, 0, nullptr, &config);
-  if (!picture.read(0, 0, true, TypeDesc::UINT8)) {
-    error = "cannot read image " + path + ": " + picture.geterror();
+  auto in = OIIO::ImageInput::open(path, &config);
+  if (!in) {
+    error = "cannot read image " + path + ": " + OIIO::geterror();
     return std::nullopt;
   }
-  const OIIO::ROI area = picture.roi();
-  const int channels = picture.nchannels();
-  std::vector<uint8_t> data(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) *
-                            static_cast<size_t>(channels));
-  if (!picture.get_pixels(area, TypeDesc::UINT8, data.data())) {
-    error = "cannot read image " + path + ": " + picture.geterror();
+  const ImageSpec& spec = in->spec();
+  const int channels = spec.nchannels;
+  if (spec.width <= 0 || spec.height <= 0 || channels <= 0) {
+    error = "cannot read image " + path + ": it holds no pixels";
     return std::nullopt;
   }
-  Image image = make_image(area.width(), area.height());
+  Image image = make_image(spec.width, spec.height);
+  // Four channels land in the image itself, a pixel's bytes red, green,
+  // blue, alpha, and are moved to the host's order there; others are read
+  // beside it first.
+  std::vector<uint8_t> other;
+  uint8_t* data = reinterpret_cast<uint8_t*>(image.pixels.data());
+  if (channels != 4) {
+    other.resize(image.pixels.size() * static_cast<size_t>(channels));
+    data = other.data();
+  }
+  if (!in->read_image(0, 0, 0, channels, TypeDesc::UINT8, data)) {
+    error = "cannot read image " + path + ": " + in->geterror();
+    return std::nullopt;
+  }
+  const bool rgba_order =
+      channel_position[0] == 0 && channel_position[1] == 1 && channel_position[2] == 2 && channel_position[3] == 3;
+  if (channels == 4 && rgba_order) return image;
   // Grey with alpha, or colour with alpha: alpha is the last channel.
   const int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -178,9 +192,12 @@ std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], 
 }
 
 ImageFormats image_file_formats() {
-  // One pipeline for the program's life: two to four writers, as cores allow;
-  // more only hold memory, the reading being the slower half.
-  static ImagePipeline pipeline(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  // One pipeline for the program's life: two to four writers, as cores allow,
+  // and from two to eight pictures read ahead, half the cores. Decoding a
+  // noisy PNG costs about three times encoding its grey view at level 1, so
+  // the reading gets the larger share; each picture ahead holds one image.
+  static const unsigned cores = std::thread::hardware_concurrency();
+  static ImagePipeline pipeline(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u));
   ImageFormats formats;
   formats.read = [](const std::string& path, const int8_t order[4], std::string& error) {
     return pipeline.read(path, order, error);

@@ -6,7 +6,8 @@
 
 namespace hostsim {
 
-ImagePipeline::ImagePipeline(unsigned writers) : writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_) {}
+ImagePipeline::ImagePipeline(unsigned writers, size_t ahead)
+    : writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_), ahead_limit_(ahead) {}
 
 ImagePipeline::~ImagePipeline() {
   finish_background();
@@ -42,7 +43,7 @@ void ImagePipeline::read_ahead(const std::string& path, const int8_t channel_pos
   std::lock_guard<std::mutex> lock(ahead_mutex_);
   std::array<int8_t, 4> order{};
   std::memcpy(order.data(), channel_position, 4);
-  if (ahead_.count({path, order}) != 0 || ahead_.size() >= kAhead) return;
+  if (ahead_.count({path, order}) != 0 || ahead_.size() >= ahead_limit_) return;
   ahead_[{path, order}] = std::async(std::launch::async, [path, order] {
     std::string why;
     auto image = read_image_file(path, order.data(), why);

@@ -22,7 +22,8 @@ namespace hostsim {
 
 class ImagePipeline {
  public:
-  explicit ImagePipeline(unsigned writers);
+  // writers: threads encoding grey views; ahead: pictures read ahead at most.
+  ImagePipeline(unsigned writers, size_t ahead);
   ~ImagePipeline();  // finishes the writes started
   ImagePipeline(const ImagePipeline&) = delete;
   ImagePipeline& operator=(const ImagePipeline&) = delete;
@@ -54,8 +55,8 @@ class ImagePipeline {
   bool stopping_ = false;
   std::vector<std::thread> writers_;
 
-  // The pictures being read ahead, by path and channel order; a few at most.
-  static constexpr size_t kAhead = 4;
+  // The pictures being read ahead, by path and channel order; ahead_limit_ at most.
+  size_t ahead_limit_;
   std::mutex ahead_mutex_;
   std::map<std::pair<std::string, std::array<int8_t, 4>>, std::future<std::pair<std::optional<Image>, std::string>>>
       ahead_;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "alphaview/grey_levels.h"
 #include "alphaview/render.h"
 #include "support/render_rig.h"
 
@@ -123,6 +126,43 @@ TEST(Render, PreviewAndWriteLeaveTheSamePixels) {
   const Image& src = write.host.source();
   for (size_t i = 0; i < src.pixels.size(); ++i)
     ASSERT_EQ(write.host.destination().pixels[i], t.entry[255 - (src.pixels[i] >> 24)]) << i;
+}
+
+// The write render computes the levels where it can; whichever way it takes,
+// every pixel is the table's entry, for every pair of clips the panel can
+// hold, inverted or not, and for clips from stored settings beyond them.
+TEST(Render, WriteGivesTheTableEntryForEveryPairOfClips) {
+  // Every alpha value twice and a tail that is no multiple of sixteen.
+  RenderRig rig(alpha_ramp_image(67, 9));
+  const Image& src = rig.host.source();
+  std::vector<std::pair<int32_t, int32_t>> clips;
+  for (int32_t start = 0; start <= 255; ++start)
+    for (int32_t end = start + 1; end <= 255; ++end) clips.emplace_back(start, end);
+  for (const auto& stored : {std::pair{-40, 100}, {10, 400}, {-5, 300}, {90, 90}, {200, 20}, {0, 1}})
+    clips.push_back(stored);
+  AlphaTable t;
+  for (const auto& [start, end] : clips) {
+    build_alpha_table(t, start, end);
+    for (const uint8_t invert : {uint8_t{0}, uint8_t{255}}) {
+      rig.record.start = start;
+      rig.record.end = end;
+      rig.record.invert = invert;
+      rig.host.clear_calls();
+      rig.render(kRenderWrite);
+      const std::vector<uint32_t>& dst = rig.host.destination().pixels;
+      for (size_t i = 0; i < src.pixels.size(); ++i) {
+        const uint32_t alpha = src.pixels[i] >> 24;
+        ASSERT_EQ(dst[i], t.entry[invert == 255 ? 255 - alpha : alpha])
+            << "clips " << start << ".." << end << " invert " << int{invert} << " pixel " << i;
+      }
+    }
+  }
+#if defined(__SSE2__)
+  // The default clips, the view as it opens, take the computed way.
+  build_alpha_table(t, 0, 255);
+  LevelFormula formula;
+  EXPECT_TRUE(find_level_formula(t.entry.data(), 0, 255, false, formula));
+#endif
 }
 
 TEST(Render, HostCallsPerMode) {

@@ -143,6 +143,59 @@ TEST(ProjectFolder, LayerNamesArePlainFolderNamesOfTheProject) {
 // --save-project writes nothing but its own new folder, copies what the
 // session did not change byte for byte, and writes what it changed in the
 // original file's name, format and layout.
+// Every layout a picture file may have comes in as host pixels in the
+// record's channel order: grey stands for all three colours, a missing alpha
+// is opaque, 16 bits are cut to 8 and alpha does not darken the colours.
+TEST(ImageFiles, EveryChannelLayoutComesInAsHostPixels) {
+  struct Case {
+    const char* name;
+    int channels;
+    OIIO::TypeDesc type;
+    std::vector<int> stored;  // one pixel, in the file's channel order and type
+    uint8_t r, g, b, a;
+  };
+  const Case cases[] = {
+      {"grey", 1, OIIO::TypeDesc::UINT8, {90}, 90, 90, 90, 255},
+      {"grey and alpha", 2, OIIO::TypeDesc::UINT8, {90, 30}, 90, 90, 90, 30},
+      {"colour", 3, OIIO::TypeDesc::UINT8, {10, 20, 30}, 10, 20, 30, 255},
+      {"colour and alpha", 4, OIIO::TypeDesc::UINT8, {10, 20, 30, 0}, 10, 20, 30, 0},
+      {"16-bit colour and alpha", 4, OIIO::TypeDesc::UINT16, {2570, 5140, 7710, 65535}, 10, 20, 30, 255},
+  };
+  const int8_t orders[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    const fs::path file = dir.path / (std::string(c.name) + ".png");
+    {
+      auto out = OIIO::ImageOutput::create(file.string());
+      OIIO::ImageSpec header(3, 2, c.channels, c.type);
+      if (c.channels == 2 || c.channels == 4) header.alpha_channel = c.channels - 1;
+      header.attribute("oiio:UnassociatedAlpha", 1);
+      std::vector<uint16_t> wide;
+      std::vector<uint8_t> narrow;
+      for (int i = 0; i < 6; ++i)
+        for (int v : c.stored) {
+          wide.push_back(static_cast<uint16_t>(v));
+          narrow.push_back(static_cast<uint8_t>(v));
+        }
+      ASSERT_TRUE(out->open(file.string(), header)) << c.name;
+      const void* data = c.type == OIIO::TypeDesc::UINT16 ? static_cast<const void*>(wide.data()) : narrow.data();
+      ASSERT_TRUE(out->write_image(c.type, data)) << c.name;
+      ASSERT_TRUE(out->close()) << c.name;
+    }
+    for (const auto& order : orders) {
+      std::string error;
+      const auto image = hostsim::read_image_file(file.string(), order, error);
+      ASSERT_TRUE(image) << c.name << ": " << error;
+      ASSERT_EQ(image->pixels.size(), 6u) << c.name;
+      EXPECT_EQ(image->width, 3) << c.name;
+      for (uint32_t p : image->pixels) EXPECT_EQ(p, hostsim::host_pixel(order, c.r, c.g, c.b, c.a)) << c.name;
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(hostsim::read_image_file((dir.path / "missing.png").string(), kRgba, error));
+  EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+}
+
 TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
   TempDir dir;
   const fs::path project = dir.path / "project";

@@ -1,0 +1,94 @@
+#include "alphaview/grey_levels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Eight levels from eight alpha values in 16-bit lanes; the inversion and
+// the bias are left out of the loop when they do nothing.
+template <bool kFlip, bool kBias>
+inline __m128i levels_of(__m128i alpha, __m128i flip, __m128i start, __m128i bias, __m128i magic, __m128i shift) {
+  if constexpr (kFlip) alpha = _mm_xor_si128(alpha, flip);
+  __m128i x = _mm_mullo_epi16(_mm_subs_epu16(alpha, start), _mm_set1_epi16(255));
+  if constexpr (kBias) x = _mm_subs_epu16(x, bias);
+  return _mm_srl_epi16(_mm_mulhi_epu16(x, magic), shift);
+}
+
+template <bool kFlip, bool kBias>
+std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(f.flip));
+  const __m128i start = _mm_set1_epi16(static_cast<short>(f.start));
+  const __m128i bias = _mm_set1_epi16(static_cast<short>(f.bias));
+  const __m128i magic = _mm_set1_epi16(static_cast<short>(f.magic));
+  const __m128i shift = _mm_cvtsi32_si128(f.shift);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    // Alpha is byte 3 of each pixel: the top byte of each 32-bit lane.
+    const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), 24);
+    const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), 24);
+    const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), 24);
+    const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), 24);
+    const __m128i low = levels_of<kFlip, kBias>(_mm_packs_epi32(a0, a1), flip, start, bias, magic, shift);
+    const __m128i high = levels_of<kFlip, kBias>(_mm_packs_epi32(a2, a3), flip, start, bias, magic, shift);
+    // Sixteen levels, those above 255 made 255, each then spread over its pixel's four bytes.
+    const __m128i levels = _mm_packus_epi16(low, high);
+    const __m128i pairs_low = _mm_unpacklo_epi8(levels, levels), pairs_high = _mm_unpackhi_epi8(levels, levels);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi16(pairs_low, pairs_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_unpackhi_epi16(pairs_low, pairs_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpacklo_epi16(pairs_high, pairs_high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), _mm_unpackhi_epi16(pairs_high, pairs_high));
+  }
+  return i;
+}
+
+}  // namespace
+
+std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
+  if (f.flip != 0) return f.bias != 0 ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
+  return f.bias != 0 ? write_levels<false, true>(dst, src, n, f) : write_levels<false, false>(dst, src, n, f);
+}
+
+bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool inverted, LevelFormula& formula) {
+  // The 16-bit lanes hold 255 t for t up to 255, and the levels of a span of
+  // at least 2 stay below the signed packing's limit.
+  if (start < 0 || start > 255 || end <= start + 1 || end > 255) return false;
+  const auto span = static_cast<uint32_t>(end - start);
+  // Every alpha value once, as byte 3 of a pixel.
+  uint32_t probe[256], out[256];
+  for (uint32_t a = 0; a < 256; ++a) probe[a] = a << 24;
+  LevelFormula f;
+  f.start = static_cast<uint16_t>(start);
+  f.flip = inverted ? 255 : 0;
+  for (uint16_t bias = 0; bias <= 1; ++bias) {
+    for (int shift = 0; shift <= 8; ++shift) {
+      // floor(x / span) as (x * magic) >> (16 + shift): the magic rounded up, or one more.
+      const uint32_t rounded_up = ((1u << (16 + shift)) + span - 1) / span;
+      for (uint32_t magic = rounded_up; magic <= rounded_up + 1; ++magic) {
+        if (magic > 0xFFFF) continue;
+        f.bias = bias;
+        f.magic = static_cast<uint16_t>(magic);
+        f.shift = shift;
+        write_computed_levels(out, probe, 256, f);
+        bool same = true;
+        for (uint32_t a = 0; a < 256 && same; ++a) same = out[a] == lookup[a];
+        if (same) {
+          formula = f;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+#else
+
+std::size_t write_computed_levels(uint32_t*, const uint32_t*, std::size_t, const LevelFormula&) { return 0; }
+
+bool find_level_formula(const uint32_t*, int32_t, int32_t, bool, LevelFormula&) { return false; }
+
+#endif

@@ -1,0 +1,29 @@
+// The write render's faster way, where the machine has SSE2: sixteen pixels
+// at a time, each grey level computed from the clips with 16-bit integer
+// arithmetic instead of looked up. It is taken only when, for every one of
+// the 256 alpha values, it gives exactly the pixel the lookup holds; the
+// double-precision ramp's 254 ends and a few spans have no such formula and
+// keep the lookup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// level(a) = ((max((a ^ flip) - start, 0) * 255 -sat bias) * magic >> 16) >> shift,
+// saturated at 255: the ramp's floor(255 t / span) in 16-bit lanes.
+struct LevelFormula {
+  uint16_t start = 0;
+  uint16_t flip = 0;  // 0, or 255 for the inverted view
+  uint16_t bias = 0;  // 1 lowers the ramp's exact points, where the double ramp lands just below them
+  uint16_t magic = 0;
+  int shift = 0;
+};
+
+// Finds the formula that gives lookup[a] for every alpha a (lookup already
+// indexed by the alpha shown, inversion included), for the clips start and
+// end; false when none does or the machine has no SSE2.
+bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool inverted, LevelFormula& formula);
+
+// dst[i] = the grey pixel of level(alpha of src[i]) for the first n - n % 16
+// pixels; returns how many it wrote. src and dst may be the same image.
+std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& formula);
