@@ -48,7 +48,8 @@ std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, cons
 }  // namespace
 
 std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
-  if (f.flip != 0) return f.bias != 0 ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
+  if (f.flip != 0)
+    return f.bias != 0 ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
   return f.bias != 0 ? write_levels<false, true>(dst, src, n, f) : write_levels<false, false>(dst, src, n, f);
 }
 

@@ -34,6 +34,7 @@ enum class Before { kOther, kPanel, kImageChosen, kImageSaved };
 
 struct LeanHost {
   HostRecord record{};
+  std::string start = "0", end = "255";  // the clips the settings hold
   std::vector<uint32_t> source, destination;
   PixelBlock source_block{}, destination_block{};
   int32_t frames = 0;  // images in the layer offered to the save
@@ -103,9 +104,12 @@ int32_t answer(LeanHost& h, int32_t opcode, HostWord* block) {
       return 1;
     }
     case kOpReadSetting: {
-      // Nothing stored: the default, cut to max_length characters.
-      auto* buffer = reinterpret_cast<char*>(block[2]);
-      std::snprintf(buffer, static_cast<size_t>(block[4]) + 1, "%s", reinterpret_cast<const char*>(block[3]));
+      // The clips asked for; nothing else stored: the default, cut to max_length characters.
+      const std::string key = reinterpret_cast<const char*>(block[1]);
+      const char* text = key == "start" ? h.start.c_str()
+                         : key == "end" ? h.end.c_str()
+                                        : reinterpret_cast<const char*>(block[3]);
+      std::snprintf(reinterpret_cast<char*>(block[2]), static_cast<size_t>(block[4]) + 1, "%s", text);
       h.before = Before::kOther;
       return 1;
     }
@@ -200,6 +204,9 @@ int main(int argc, char** argv) {
   app.add_option("plugin", plugin_path, "the plug-in library")->required();
   app.add_option("--rounds", rounds, "renders of each kind at each size")->check(CLI::Range(1, 1000));
   app.add_option("--size", sizes, "image sizes, WxH");
+  int32_t start = 0, end = 255;
+  app.add_option("--start", start, "the low clip the settings hold")->check(CLI::Range(0, 255));
+  app.add_option("--end", end, "the high clip the settings hold")->check(CLI::Range(0, 255));
   CLI11_PARSE(app, argc, argv);
 
   hostsim::LoadedPlugin plugin = hostsim::load_plugin(plugin_path);
@@ -208,6 +215,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   LeanHost h;
+  h.start = std::to_string(start);
+  h.end = std::to_string(end);
   LeanHost* self = &h;
   std::memcpy(h.record.host_reserved0, &self, sizeof self);
   h.record.host_version_major = 11;
@@ -227,7 +236,8 @@ int main(int argc, char** argv) {
   // The library's file name tells the builds apart in the goals.
   const std::string library = plugin_path.substr(plugin_path.find_last_of("/\\") + 1);
   const bool goals = library.size() > 4 && library.compare(library.size() - 4, 4, ".dll") == 0;
-  std::printf("%s's renders in a lean host, fastest of %d rounds\n", library.c_str(), rounds);
+  std::printf("%s's renders in a lean host, clips %d to %d, fastest of %d rounds\n", library.c_str(), start, end,
+              rounds);
   for (const std::string& size : sizes) {
     int32_t width = 0, height = 0;
     if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
@@ -261,7 +271,7 @@ int main(int argc, char** argv) {
     }
     h.writes.pop_back();
     std::printf("%s\n", size.c_str());
-    const std::string label = library + " " + size;
+    const std::string label = library + " " + size + " clips " + h.start + "-" + h.end;
     // The floor is the faster of the host's own copies and the plug-in's
     // restores after each save, which are the same copy timed the same way.
     report("write", fastest(h.writes), "floor: memcpy", std::min(fastest(copies), fastest(h.restores)), 1.3, label,

@@ -10,6 +10,7 @@
 #include "bench/memcpy_floor.h"
 #include "bench/ratio_reporter.h"
 #include "host/host_ops.h"
+#include "host/opcodes.h"
 #include "hostsim/sample_image.h"
 #include "support/render_rig.h"
 
@@ -58,7 +59,16 @@ void bench_put_block(benchmark::State& state) {
 // pixel costs here, whatever the host does with it.
 int32_t ML_CDECL bare_host(HostRecord*, int32_t, HostWord*) { return 0; }
 
-void bench_bare_call(benchmark::State& state) {
+// A host that stores the pixel where the block says and checks nothing:
+// the least any host that keeps the pixels can do.
+int32_t ML_CDECL store_only_host(HostRecord* host, int32_t opcode, HostWord* block) {
+  if (opcode == kOpPutBlock)
+    host->destination->pixels[static_cast<size_t>(block[2]) * static_cast<size_t>(host->image_width) +
+                              static_cast<size_t>(block[1])] = *reinterpret_cast<const uint32_t*>(block[0]);
+  return 0;
+}
+
+void bench_lean_host(benchmark::State& state, HostCallFn call) {
   const auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   PixelBlock image{width, height, {0, 1, 2, 3}, pixels.data()};
@@ -66,13 +76,16 @@ void bench_bare_call(benchmark::State& state) {
   host.image_width = width;
   host.image_height = height;
   host.source = host.destination = &image;
-  host.host_call = &bare_host;
+  host.host_call = call;
   for (auto _ : state) {
     benchmark::DoNotOptimize(host.host_call);
     put_blocks(host, width, height);
     benchmark::ClobberMemory();
   }
 }
+
+void bench_bare_call(benchmark::State& state) { bench_lean_host(state, &bare_host); }
+void bench_store_only(benchmark::State& state) { bench_lean_host(state, &store_only_host); }
 
 }  // namespace
 
@@ -81,17 +94,22 @@ BENCHMARK(bench_write)->Name("render_write")->Apply(image_sizes);
 BENCHMARK(bench_preview)->Name("render_preview")->Apply(image_sizes);
 BENCHMARK(bench_put_block)->Name("put_block_1x1")->Apply(image_sizes);
 BENCHMARK(bench_bare_call)->Name("bare_call_1x1")->Apply(image_sizes);
+BENCHMARK(bench_store_only)->Name("store_only_1x1")->Apply(image_sizes);
 
 int main(int argc, char** argv) {
   return run_with_ratios(argc, argv, [](const std::map<std::string, double>& times) {
     for (const char* size : {"w:1920/h:1080", "w:3840/h:2160"}) {
       const auto put = times.find(std::string("put_block_1x1/") + size);
       const auto bare = times.find(std::string("bare_call_1x1/") + size);
-      if (put == times.end() || bare == times.end()) continue;
+      const auto store = times.find(std::string("store_only_1x1/") + size);
+      if (put == times.end() || bare == times.end() || store == times.end()) continue;
       const double pixels = std::string(size) == "w:1920/h:1080" ? 1920.0 * 1080.0 : 3840.0 * 2160.0;
-      const double per_call = put->second * 1e6 / pixels, bare_call = bare->second * 1e6 / pixels;  // ms to ns
-      std::printf("\n%s: a 1 x 1 put-block through hostsim %.2f ns, through a host that only returns %.2f ns\n", size,
-                  per_call, bare_call);
+      // Milliseconds a run to nanoseconds a call.
+      const double per_call = put->second * 1e6 / pixels, bare_call = bare->second * 1e6 / pixels;
+      std::printf(
+          "\n%s: a 1 x 1 put-block through hostsim %.2f ns; through a host that only stores the pixel %.2f ns, "
+          "one that only returns %.2f ns\n",
+          size, per_call, store->second * 1e6 / pixels, bare_call);
       print_goal(std::string("hostsim's 1x1 put-block call, ") + size, per_call, "ns", "<=", 3.0, per_call <= 3.0);
       print_goal(std::string("  of it hostsim's own, over a bare call, ") + size, per_call - bare_call, "ns", "<=", 3.0,
                  per_call - bare_call <= 3.0);
