@@ -269,23 +269,23 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
   st.saved_root = o.saved_root.empty() ? (fs::path(o.out) / "saved").string() : o.saved_root;
   st.saving = std::make_unique<Progress>(host, "saving");
   st.writing = std::make_unique<Progress>(host, "writing");
-  host.set_on_save([this](const SavedImage& image) {
+  host.set_on_save([this](const std::string& file_name, const Image& pixels) {
     State& s = *state_;
     const std::string file = s.config.saved_flat
-                                 ? saved_file_path(s.saved_root, file_name_of(image.file_name), s.config.image_mode)
-                                 : saved_file_path(s.saved_root, image.file_name, s.config.image_mode);
+                                 ? saved_file_path(s.saved_root, file_name_of(file_name), s.config.image_mode)
+                                 : saved_file_path(s.saved_root, file_name, s.config.image_mode);
     std::error_code made;
     fs::create_directories(fs::path(file).parent_path(), made);
     if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
     s.saving->begin();
     // The report takes the frame now, in the order of the range, from the image the host shows.
     const Project& project = host_->project();
-    s.add_to_report(*host_, "saved", project.layers[project.current_layer], project.current_image, file, image.pixels);
+    s.add_to_report(*host_, "saved", project.layers[project.current_layer], project.current_image, file, pixels);
     if (s.images.write_grey_later) {
       // Encoded while the plug-in goes on; the step waits for it before it
       // ends. Results are told in the order the frames came.
       const uint64_t ticket = s.next_ticket++;
-      s.images.write_grey_later(file, image.pixels, [this, ticket, file](const std::string& error) {
+      s.images.write_grey_later(file, pixels, [this, ticket, file](const std::string& error) {
         State& order = *state_;
         RunLock lock(order.order_mutex);
         order.finished[ticket] = {file, error};
@@ -298,7 +298,7 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
       return;
     }
     std::string error;
-    s.images.write_grey(file, image.pixels, error);
+    s.images.write_grey(file, pixels, error);
     saved(file, error);
   });
   host.set_on_change([this](const Layer& layer, int32_t number) {

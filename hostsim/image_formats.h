@@ -36,7 +36,7 @@ struct ImageFormats {
   // for those writes, which ends every step; and the wait for everything
   // started in the background, reads ahead included, which ends a run.
   std::function<void(const std::string& path, const int8_t channel_position[4])> read_ahead;
-  std::function<void(const std::string& path, Image image, std::function<void(const std::string& error)> done)>
+  std::function<void(const std::string& path, const Image& image, std::function<void(const std::string& error)> done)>
       write_grey_later;
   std::function<void()> finish_writes;
   std::function<void()> finish_background;

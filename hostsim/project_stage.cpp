@@ -74,7 +74,7 @@ bool ProjectStage::undo() {
 
 void ProjectStage::save(const std::string& file_name) {
   if (on_save) {
-    on_save(SavedImage{file_name, destination_});
+    on_save(file_name, destination_);
     saved_.push_back(SavedImage{file_name, Image{}});
   } else {
     saved_.push_back(SavedImage{file_name, destination_});

@@ -52,9 +52,10 @@ class ProjectStage {
   const std::vector<SavedImage>& saved() const { return saved_; }
   // Called when an image's content is replaced by what its destination held.
   std::function<void(const Layer& layer, int32_t number)> on_change;
-  // Called with each saved image, e.g. to write a file; saved() then keeps
-  // the names without the pixels, so that a long range does not pile up.
-  std::function<void(const SavedImage&)> on_save;
+  // Called with each saved image's name and pixels (the destination itself,
+  // read during the call), e.g. to write a file; saved() then keeps the
+  // names without the pixels, so that a long range does not pile up.
+  std::function<void(const std::string& file_name, const Image& pixels)> on_save;
 
  private:
   void present_current();

@@ -75,9 +75,11 @@ class SimHost {
   // taken in as its content.
   const Project& committed_project() { return stage_.committed_project(); }
 
-  // Called with each saved image, e.g. to write a file; saved() then keeps
-  // the names without the pixels.
-  void set_on_save(std::function<void(const SavedImage&)> writer) { stage_.on_save = std::move(writer); }
+  // Called with each saved image's name and pixels, e.g. to write a file;
+  // saved() then keeps the names without the pixels.
+  void set_on_save(std::function<void(const std::string& file_name, const Image& pixels)> writer) {
+    stage_.on_save = std::move(writer);
+  }
   // Called when an image of the project takes in what its destination held.
   void set_on_change(std::function<void(const Layer&, int32_t)> seen) { stage_.on_change = std::move(seen); }
 

@@ -128,14 +128,22 @@ bool write_rgba_file(const std::string& path, const Image& image, const int8_t c
   return write_bytes(path, ImageSpec(image.width, image.height, 4, TypeDesc::UINT8), data.data(), error);
 }
 
+GreyLevels grey_levels_of(const Image& image) {
+  GreyLevels grey{image.width, image.height, std::vector<uint8_t>(image.pixels.size())};
+  for (size_t i = 0; i < image.pixels.size(); ++i) grey.levels[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
+  return grey;
+}
+
 bool write_grey_file(const std::string& path, const Image& image, std::string& error) {
-  std::vector<uint8_t> data(image.pixels.size());
-  for (size_t i = 0; i < image.pixels.size(); ++i) data[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
-  ImageSpec header(image.width, image.height, 1, TypeDesc::UINT8);
+  return write_grey_levels(path, grey_levels_of(image), error);
+}
+
+bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::string& error) {
+  ImageSpec header(grey.width, grey.height, 1, TypeDesc::UINT8);
   // Measured on a noisy 1920 x 1080 matte: level 1 writes in 40% of the time
   // of the default 6, for 4% more bytes.
   header.attribute("png:compressionLevel", 1);
-  return write_bytes(path, header, data.data(), error);
+  return write_bytes(path, header, grey.levels.data(), error);
 }
 
 bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
@@ -208,8 +216,9 @@ ImageFormats image_file_formats() {
   formats.can_write = can_write_extension;
   formats.thumbnail = thumbnail_uri;
   formats.read_ahead = [](const std::string& path, const int8_t order[4]) { pipeline.read_ahead(path, order); };
-  formats.write_grey_later = [](const std::string& path, Image image, std::function<void(const std::string&)> done) {
-    pipeline.write_grey(path, std::move(image), std::move(done));
+  formats.write_grey_later = [](const std::string& path, const Image& image,
+                                std::function<void(const std::string&)> done) {
+    pipeline.write_grey(path, image, std::move(done));
   };
   formats.finish_writes = [] { pipeline.finish_writes(); };
   formats.finish_background = [] { pipeline.finish_background(); };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/image.h"
 #include "hostsim/image_formats.h"
@@ -21,6 +22,15 @@ bool write_rgba_file(const std::string& path, const Image& image, const int8_t c
 
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
 bool write_grey_file(const std::string& path, const Image& image, std::string& error);
+
+// The grey levels of an image, one byte a pixel, row after row: what a grey
+// view's file holds, a quarter of its host pixels.
+struct GreyLevels {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> levels;
+};
+GreyLevels grey_levels_of(const Image& image);
+bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::string& error);
 
 // Writes host pixels with the channels (grey, grey and alpha, colour, colour
 // and alpha) and the sample type of the picture in the file like.

@@ -51,14 +51,16 @@ void ImagePipeline::read_ahead(const std::string& path, const int8_t channel_pos
   });
 }
 
-void ImagePipeline::write_grey(const std::string& path, Image image, std::function<void(const std::string&)> done) {
+void ImagePipeline::write_grey(const std::string& path, const Image& image,
+                               std::function<void(const std::string&)> done) {
+  GreyLevels grey = grey_levels_of(image);
   std::unique_lock<std::mutex> lock(mutex_);
   // The writers start with the first write, from the thread that makes it: a
   // program that blocks signals for its threads (the live host) has done so by then.
   if (writers_.empty())
     for (unsigned i = 0; i < writer_count_; ++i) writers_.emplace_back([this] { writer(); });
   room_.wait(lock, [&] { return queue_.size() < capacity_; });
-  queue_.push_back(Job{path, std::move(image), std::move(done)});
+  queue_.push_back(Job{path, std::move(grey), std::move(done)});
   work_.notify_one();
 }
 
@@ -87,7 +89,7 @@ void ImagePipeline::writer() {
     room_.notify_one();
     lock.unlock();
     std::string error;
-    write_grey_file(job.path, job.image, error);
+    write_grey_levels(job.path, job.grey, error);
     job.done(error);
     lock.lock();
     --busy_;

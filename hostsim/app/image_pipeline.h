@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostsim/app/image_files.h"
 #include "hostsim/image.h"
 
 namespace hostsim {
@@ -32,8 +33,9 @@ class ImagePipeline {
   std::optional<Image> read(const std::string& path, const int8_t channel_position[4], std::string& error);
   void read_ahead(const std::string& path, const int8_t channel_position[4]);
 
-  // Queues a grey view to be written; waits while the queue is full.
-  void write_grey(const std::string& path, Image image, std::function<void(const std::string& error)> done);
+  // Queues a grey view to be written, as its levels, a byte a pixel; waits
+  // while the queue is full.
+  void write_grey(const std::string& path, const Image& image, std::function<void(const std::string& error)> done);
   // Waits until every write queued is done.
   void finish_writes();
   // Waits until every write queued and the read ahead are done.
@@ -42,7 +44,7 @@ class ImagePipeline {
  private:
   struct Job {
     std::string path;
-    Image image;
+    GreyLevels grey;
     std::function<void(const std::string&)> done;
   };
   void writer();

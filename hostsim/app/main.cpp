@@ -1,6 +1,9 @@
 // hostsim: loads the plug-in as the host does and plays a user's session on a
 // project of image files, with a settings file kept from one run to the next.
 #include <CLI/CLI.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/cli/matte_options.h"
@@ -11,6 +14,14 @@
 #include "hostsim/serve/serve_options.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A picture of a range is some MiB, made by a reading thread and freed by
+  // another. Left to itself glibc raises its mapping threshold once the
+  // first is freed and keeps the later ones in its per-thread arenas, whose
+  // free space grows with the range; mapped each time, they go back to the
+  // system when freed, and the peak stays where the first frames put it.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
   app.require_subcommand(1);
   hostsim::RunConfig o;
