@@ -1,10 +1,10 @@
 // Saving a range of noisy 1920x1080 RGBA PNG frames with hostsim and the
 // loaded plug-in: against the codec alone reading each frame and writing its
 // grey view, against ImageMagick's convert run on each frame and oiiotool
-// run over the range (when they are installed), and hostsim's peak memory
-// for a short and a long range.
+// run over the range (when they are installed), on all cores and on two,
+// and hostsim's time and peak memory for ranges of each length given.
 //
-//   bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]   (default 10 200)
+//   bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]   (default 10 100 1000)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -127,6 +127,14 @@ void against_the_tools(const std::string& hostsim, const std::string& plugin, co
   const uintmax_t our_bytes = bytes_in(work / "out" / "saved");
   std::printf("\n%d frames on %s: hostsim %.3f s a frame\n", frames, label.c_str(), ours);
   const fs::path plates = work / "project" / "plates";
+  // A tool's time a frame against hostsim's, and the size of its files in `folder`.
+  auto against = [&](const std::string& tool, double theirs, const fs::path& folder, const char* their_files,
+                     double goal) {
+    std::printf("  %s: %.3f s a frame; hostsim's files %.2fx the size of its %s ones\n", tool.c_str(), theirs,
+                static_cast<double>(our_bytes) / static_cast<double>(bytes_in(folder)), their_files);
+    print_goal("saving, hostsim against " + tool.substr(0, tool.find(' ')) + ", " + label, theirs / ours, "x",
+               ">=", goal, theirs / ours >= goal);
+  };
   if (installed("convert")) {
     fs::remove_all(work / "magick");
     fs::create_directories(work / "magick");
@@ -135,15 +143,22 @@ void against_the_tools(const std::string& hostsim, const std::string& plugin, co
       run(on_cores(cores, {"/usr/bin/convert", (plates / plate_name(n)).string(), "-alpha", "extract", "-level",
                            "0,255", (work / "magick" / ("grey." + plate_name(n).substr(6))).string()}),
           unused);
-    const double magick = seconds_since(start) / frames;
     // ImageMagick's 16-bit build reads "-level 0,255" in its own units, out
     // of 65535: it writes a two-colour picture, so its files are no match in size.
+    against("ImageMagick convert, a process a frame", seconds_since(start) / frames, work / "magick", "(two-colour)",
+            magick_goal);
+    // Its alpha alone, the very pixels hostsim saves at the default clips,
+    // for the size of the files.
+    fs::remove_all(work / "magick-alpha");
+    fs::create_directories(work / "magick-alpha");
+    for (int n = 1; n <= frames; ++n)
+      run(on_cores(cores, {"/usr/bin/convert", (plates / plate_name(n)).string(), "-alpha", "extract", "-depth", "8",
+                           (work / "magick-alpha" / ("grey." + plate_name(n).substr(6))).string()}),
+          unused);
     std::printf(
-        "  ImageMagick convert, a process a frame: %.3f s a frame; hostsim's files %.2fx the size of its "
-        "(two-colour) ones\n",
-        magick, static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "magick")));
-    print_goal("saving, hostsim against ImageMagick, " + label, magick / ours, "x", ">=", magick_goal,
-               magick / ours >= magick_goal);
+        "  hostsim's files %.2fx the size of ImageMagick's \"-alpha extract\" ones, which hold the same "
+        "pixels\n",
+        static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "magick-alpha")));
   } else {
     std::printf("  (ImageMagick's convert is not installed: scripts/bench installs it)\n");
   }
@@ -153,14 +168,8 @@ void against_the_tools(const std::string& hostsim, const std::string& plugin, co
     const double oiio = run(on_cores(cores, {"/usr/bin/oiiotool", "--frames", "1-" + std::to_string(frames),
                                              (plates / "plate.#.png").string(), "--ch", "A,A,A,A=1.0", "-d", "uint8",
                                              "-o", (work / "oiio" / "out.#.png").string()}),
-                            unused) /
-                        frames;
-    std::printf(
-        "  oiiotool --frames over the range: %.3f s a frame; hostsim's files %.2fx the size of its (RGBA) "
-        "ones\n",
-        oiio, static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "oiio")));
-    print_goal("saving, hostsim against oiiotool, " + label, oiio / ours, "x", ">=", oiio_goal,
-               oiio / ours >= oiio_goal);
+                            unused);
+    against("oiiotool --frames over the range", oiio / frames, work / "oiio", "(RGBA)", oiio_goal);
   } else {
     std::printf("  (oiiotool is not installed: scripts/bench installs it)\n");
   }
@@ -177,7 +186,7 @@ int main(int argc, char** argv) {
   const fs::path work = argv[3];
   std::vector<int> ranges;
   for (int i = 4; i < argc; ++i) ranges.push_back(std::stoi(argv[i]));
-  if (ranges.empty()) ranges = {10, 1000};
+  if (ranges.empty()) ranges = {10, 100, 1000};
   const int most = *std::max_element(ranges.begin(), ranges.end());
 
   // Twenty plates of their own; a longer range goes round them again
