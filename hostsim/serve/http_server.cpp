@@ -43,6 +43,28 @@ void send_pixels(httplib::Response& res, const Image& rgba) {
   res.set_content(std::move(bytes), "application/octet-stream");
 }
 
+// A step's reply with its pictures, as the page reads it: the JSON's length
+// and the JSON; the panel's width and height and its RGBA bytes; the view's
+// width, height and channels (1 or 4) and its bytes. Numbers are 32-bit,
+// least significant byte first.
+std::string steps_reply(const Json& body, const LiveHost::Snapshot& shot) {
+  const std::string json = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  auto number = [&out](size_t n) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  };
+  number(json.size());
+  out += json;
+  number(static_cast<size_t>(shot.panel.width));
+  number(static_cast<size_t>(shot.panel.height));
+  out.append(reinterpret_cast<const char*>(shot.panel.pixels.data()), shot.panel.pixels.size() * 4);
+  number(static_cast<size_t>(shot.view_width));
+  number(static_cast<size_t>(shot.view_height));
+  number(static_cast<size_t>(shot.view_channels));
+  out += shot.view;
+  return out;
+}
+
 const char* type_of(const std::string& file) {
   const std::string ext = fs::path(file).extension().string();
   if (ext == ".png") return "image/png";
@@ -165,12 +187,24 @@ int serve(const ServeConfig& config, const ImageFormats& images, const SettingsF
   server.Post("/api/steps", [&](const httplib::Request& req, httplib::Response& res) {
     if (!acting(req, res)) return;
     const LiveHost::Outcome outcome = live.run_steps(req.body);
+    const int status = outcome.error.empty() ? 200 : 422;
     // The state after the steps comes with the reply: one request less between a step and its picture.
-    Json body{{"error", outcome.error},
-              {"question", outcome.question},
-              {"plugin_ms", outcome.plugin_ms},
-              {"state", live.state()}};
-    send_json(res, body, outcome.error.empty() ? 200 : 422);
+    Json body{{"error", outcome.error}, {"question", outcome.question}, {"plugin_ms", outcome.plugin_ms}};
+    if (!req.has_param("pictures")) {
+      body["state"] = live.state();
+      return send_json(res, body, status);
+    }
+    // ?pictures&scale=S&width=W&height=H: the panel and the view come too, so
+    // that a step is one request from the page to its picture on screen.
+    const int scale = req.has_param("scale") ? std::atoi(req.get_param_value("scale").c_str()) : 3;
+    if (scale < 1 || scale > 8) return refuse(res, 400, "scale is 1 to 8");
+    const int32_t fit_width = req.has_param("width") ? std::atoi(req.get_param_value("width").c_str()) : 0;
+    const int32_t fit_height = req.has_param("height") ? std::atoi(req.get_param_value("height").c_str()) : 0;
+    LiveHost::Snapshot shot = live.snapshot(scale, fit_width, fit_height);
+    body["state"] = std::move(shot.state);
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(steps_reply(body, shot), "application/octet-stream");
   });
   server.Post("/api/answer", [&](const httplib::Request& req, httplib::Response& res) {
     if (!acting(req, res)) return;

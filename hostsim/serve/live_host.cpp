@@ -130,6 +130,7 @@ LiveAnswer LiveHost::ask(const Question& q) {
   question_.reset();
   answer_.reset();
   last_outcome_.question = false;
+  ++version_;      // the question is gone from the state
   lock.release();  // the step goes on holding the engine
   return given;
 }
@@ -202,6 +203,13 @@ Json LiveHost::state() {
 }
 
 Json LiveHost::state_locked() {
+  if (state_made_for_ == version_) return state_made_;
+  state_made_ = make_state_locked();
+  state_made_for_ = version_;
+  return state_made_;
+}
+
+Json LiveHost::make_state_locked() {
   SimHost& host = run_.host();
   const Project& project = host.project();
   Json j;
@@ -263,6 +271,21 @@ Image LiveHost::view_picture() {
 std::string LiveHost::view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height,
                                  int& channels) {
   std::lock_guard<std::mutex> lock(engine_);
+  return view_bytes_locked(fit_width, fit_height, width, height, channels);
+}
+
+LiveHost::Snapshot LiveHost::snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height) {
+  std::lock_guard<std::mutex> lock(engine_);
+  Snapshot s;
+  s.state = state_locked();
+  SimHost& host = run_.host();
+  s.panel = paint_panel(host.panel(), host.options().channel_position, panel_scale);
+  s.view = view_bytes_locked(fit_width, fit_height, s.view_width, s.view_height, s.view_channels);
+  return s;
+}
+
+std::string LiveHost::view_bytes_locked(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height,
+                                        int& channels) {
   SimHost& host = run_.host();
   const Image& view = host.destination();
   // The size shown: the whole image within the frame, its proportions kept, never larger than it is.
@@ -275,36 +298,37 @@ std::string LiveHost::view_bytes(int32_t fit_width, int32_t fit_height, int32_t&
   if (view.width == 0 || view.height == 0) width = height = 0;
   const int8_t* order = host.options().channel_position;
   const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  std::vector<size_t> columns(static_cast<size_t>(width));
+  // The nearest source pixel of each pixel shown: its column's offset, and each row's start.
+  std::vector<size_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
   for (int32_t x = 0; x < width; ++x)
-    columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width);
-  auto source = [&](int32_t x, int32_t y) {
-    const size_t row = static_cast<size_t>(static_cast<int64_t>(y) * view.height / height);
-    return bytes + (row * static_cast<size_t>(view.width) + columns[static_cast<size_t>(x)]) * 4;
-  };
+    columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width) * 4;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
+  for (int32_t y = 0; y < height; ++y)
+    rows[static_cast<size_t>(y)] =
+        static_cast<size_t>(static_cast<int64_t>(y) * view.height / height) * static_cast<size_t>(view.width) * 4;
   bool grey = true;
-  for (int32_t y = 0; y < height && grey; ++y)
-    for (int32_t x = 0; x < width && grey; ++x) {
-      const uint8_t* p = source(x, y);
+  for (size_t y = 0; y < rows.size() && grey; ++y)
+    for (size_t x = 0; x < columns.size() && grey; ++x) {
+      const uint8_t* p = bytes + rows[y] + columns[x];
       grey = p[r] == p[g] && p[g] == p[b];
     }
   channels = grey ? 1 : 4;
-  std::string out(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels), '\0');
+  std::string out(columns.size() * rows.size() * static_cast<size_t>(channels), '\0');
   auto* to = reinterpret_cast<uint8_t*>(out.data());
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = source(x, y);
-      if (grey) {
-        *to++ = p[r];
-      } else {
-        to[0] = p[r];
-        to[1] = p[g];
-        to[2] = p[b];
-        to[3] = 255;  // the viewer shows the image opaque
-        to += 4;
-      }
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const uint8_t* row = bytes + rows[y];
+    if (grey) {
+      for (size_t x = 0; x < columns.size(); ++x) *to++ = row[columns[x] + r];
+      continue;
     }
+    for (size_t x = 0; x < columns.size(); ++x, to += 4) {
+      const uint8_t* p = row + columns[x];
+      to[0] = p[r];
+      to[1] = p[g];
+      to[2] = p[b];
+      to[3] = 255;  // the viewer shows the image opaque
+    }
+  }
   return out;
 }
 

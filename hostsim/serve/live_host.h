@@ -56,6 +56,15 @@ class LiveHost {
   // nearest pixel taken, to fit within fit_width x fit_height when those are
   // positive and smaller. Sets the size sent and the channels.
   std::string view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
+  // The state, the panel and the view of one moment, taken together.
+  struct Snapshot {
+    nlohmann::ordered_json state;
+    Image panel;  // RGBA
+    std::string view;
+    int32_t view_width = 0, view_height = 0;
+    int view_channels = 4;
+  };
+  Snapshot snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
   std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
   // The matte report of the frames saved and written so far, into OUT/report.html; an error text, or empty.
@@ -74,7 +83,9 @@ class LiveHost {
   void host_thread();
   LiveAnswer ask(const Question& question);
   void publish(const std::string& kind, const nlohmann::ordered_json& data);
-  nlohmann::ordered_json state_locked();
+  nlohmann::ordered_json state_locked();  // made once a version
+  nlohmann::ordered_json make_state_locked();
+  std::string view_bytes_locked(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
 
   HostRun& run_;
   std::string out_;
@@ -88,8 +99,12 @@ class LiveHost {
   std::optional<Question> question_;
   std::optional<LiveAnswer> answer_;
   std::string message_;
-  uint64_t version_ = 0;
+  uint64_t version_ = 0;  // moves on with every change of what state() shows
   std::string controller_;
+  // The state of the version it was made for: a step's reply and its event
+  // share one, and each holds a pass over the image's alpha.
+  nlohmann::ordered_json state_made_;
+  uint64_t state_made_for_ = UINT64_MAX;
 
   std::mutex events_mutex_;
   std::condition_variable events_ready_;

@@ -10,7 +10,7 @@ const $ = (id) => document.getElementById(id);
 
 let state = null;
 let drawnVersion = -1;
-let drawing = null;              // the repaint running, so that repaints never overlap
+let drawing = null;              // the drawing running, so that drawings never overlap
 let shownQuestion = null;
 // For the latency benchmark: each step from the moment it is sent to the view on screen.
 window.mlTimings = [];
@@ -24,15 +24,17 @@ async function post(path, body) {
   return { ok: response.ok, status: response.status, ...reply };
 }
 
-// Session lines run by the host, one step a line; the reply brings the state after them.
+// Session lines run by the host, one step a line; the reply brings the state
+// after them and the panel and the view as they are then, in one body.
 let ownSteps = 0;  // steps of this page's running: their replies draw them, not the events
 async function steps(lines) {
   ++ownSteps;
   try {
-    const reply = await post('/api/steps', lines);
+    const reply = await postSteps(lines);
     if (reply.ok) say('');
     if (reply.state) {
       state = reply.state;
+      if (reply.pictures) await draw(state.version, async () => reply.pictures);
       await render();
     } else {
       await refresh();
@@ -43,11 +45,40 @@ async function steps(lines) {
   }
 }
 
+// The reply's layout: the JSON's length and the JSON, then the panel's width,
+// height and RGBA bytes, then the view's width, height, channels and bytes,
+// each number 32 bits, least significant byte first.
+async function postSteps(lines) {
+  const query = `pictures&scale=${SCALE}&${viewSize()}`;
+  const response = await fetch(`/api/steps?${query}`,
+    { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines });
+  if (!(response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
+    const reply = await response.json().catch(() => ({}));
+    if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
+    return { ok: response.ok, status: response.status, ...reply };
+  }
+  const buffer = await response.arrayBuffer();
+  const data = new DataView(buffer);
+  let at = 0;
+  const number = () => { const n = data.getUint32(at, true); at += 4; return n; };
+  const bytes = (n) => { const b = buffer.slice(at, at + n); at += n; return b; };
+  const reply = JSON.parse(new TextDecoder().decode(bytes(number())));
+  const panelWidth = number(), panelHeight = number();
+  const panel = toImage(bytes(panelWidth * panelHeight * 4), panelWidth, panelHeight, 4);
+  const viewWidth = number(), viewHeight = number(), channels = number();
+  const view = toImage(bytes(viewWidth * viewHeight * channels), viewWidth, viewHeight, channels);
+  if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
+  return { ok: response.ok, status: response.status, ...reply, pictures: { panel, view } };
+}
+
 async function pixels(url) {
   const response = await fetch(url, { cache: 'no-store' });
   const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
   const channels = Number(response.headers.get('X-Channels') || 4);
-  const buffer = await response.arrayBuffer();
+  return toImage(await response.arrayBuffer(), width, height, channels);
+}
+
+function toImage(buffer, width, height, channels) {
   if (!(width > 0 && height > 0)) return null;
   if (channels === 4) return new ImageData(new Uint8ClampedArray(buffer), width, height);
   // A grey view, one byte a pixel: spread into opaque RGBA words.
@@ -67,19 +98,36 @@ function paint(canvas, image) {
 function frame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); }
 
 // The view at the size it is shown: the frame's device pixels when fitting, every pixel at 1:1.
-function viewUrl() {
-  if ($('actual-size').checked) return '/api/view.bytes';
+function viewSize() {
+  if ($('actual-size').checked) return '';
   const frame = $('view-frame'), ratio = window.devicePixelRatio || 1;
-  return `/api/view.bytes?width=${Math.round(frame.clientWidth * ratio)}&height=${Math.round(frame.clientHeight * ratio)}`;
+  return `width=${Math.round(frame.clientWidth * ratio)}&height=${Math.round(frame.clientHeight * ratio)}`;
 }
 
-async function repaint() {
-  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels(viewUrl())]);
-  const fetched = performance.now();
-  paint($('panel'), panel);
-  paint($('view'), view);
-  await frame();
-  window.mlPaint = { fetched, shown: performance.now() };
+async function fetchPictures() {
+  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels(`/api/view.bytes?${viewSize()}`)]);
+  return { panel, view };
+}
+
+// The panel and the view of a state's version, from pictures(): one drawing
+// at a time, and a version already drawn is not drawn again.
+async function draw(version, pictures) {
+  while (drawing) await drawing;
+  if (version === drawnVersion) return;
+  drawnVersion = version;
+  drawing = (async () => {
+    const { panel, view } = await pictures();
+    const fetched = performance.now();
+    paint($('panel'), panel);
+    paint($('view'), view);
+    await frame();
+    window.mlPaint = { fetched, shown: performance.now() };
+  })();
+  try {
+    await drawing;
+  } finally {
+    drawing = null;
+  }
 }
 
 async function refresh() {
@@ -89,14 +137,7 @@ async function refresh() {
 
 async function render() {
   if (!state) return;
-  // One repaint at a time; a state already being drawn is waited for, not drawn twice.
-  while (drawing) await drawing;
-  if (state.version !== drawnVersion) {
-    drawnVersion = state.version;
-    drawing = repaint();
-    await drawing;
-    drawing = null;
-  }
+  await draw(state.version, fetchPictures);
   layOutControls();
   for (const name of ['low', 'middle', 'high']) $(name).textContent = state.panel.numbers[name] ?? '-';
   const layer = state.layers[state.image.layer] || { name: '-', first: 0, last: 0 };
