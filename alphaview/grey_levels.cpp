@@ -8,23 +8,30 @@
 
 namespace {
 
+// The formula's numbers, each in all eight 16-bit lanes.
+struct Lanes {
+  __m128i flip, start, bias, top, magic, shift;
+};
+
 // Eight levels from eight alpha values in 16-bit lanes; the inversion and
-// the bias are left out of the loop when they do nothing.
-template <bool kFlip, bool kBias>
-inline __m128i levels_of(__m128i alpha, __m128i flip, __m128i start, __m128i bias, __m128i magic, __m128i shift) {
-  if constexpr (kFlip) alpha = _mm_xor_si128(alpha, flip);
-  __m128i x = _mm_mullo_epi16(_mm_subs_epu16(alpha, start), _mm_set1_epi16(255));
-  if constexpr (kBias) x = _mm_subs_epu16(x, bias);
-  return _mm_srl_epi16(_mm_mulhi_epu16(x, magic), shift);
+// the corrections are left out of the loop when they do nothing.
+template <bool kFlip, bool kCorrected>
+inline __m128i levels_of(__m128i alpha, const Lanes& f) {
+  if constexpr (kFlip) alpha = _mm_xor_si128(alpha, f.flip);
+  const __m128i t = _mm_subs_epu16(alpha, f.start);
+  __m128i x = _mm_mullo_epi16(t, _mm_set1_epi16(255));
+  if constexpr (kCorrected) x = _mm_subs_epu16(x, f.bias);
+  __m128i level = _mm_srl_epi16(_mm_mulhi_epu16(x, f.magic), f.shift);
+  // The comparison's all-ones lanes are -1.
+  if constexpr (kCorrected) level = _mm_add_epi16(level, _mm_cmpeq_epi16(t, f.top));
+  return level;
 }
 
-template <bool kFlip, bool kBias>
-std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
-  const __m128i flip = _mm_set1_epi16(static_cast<short>(f.flip));
-  const __m128i start = _mm_set1_epi16(static_cast<short>(f.start));
-  const __m128i bias = _mm_set1_epi16(static_cast<short>(f.bias));
-  const __m128i magic = _mm_set1_epi16(static_cast<short>(f.magic));
-  const __m128i shift = _mm_cvtsi32_si128(f.shift);
+template <bool kFlip, bool kCorrected>
+std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& formula) {
+  const Lanes f{_mm_set1_epi16(static_cast<short>(formula.flip)),  _mm_set1_epi16(static_cast<short>(formula.start)),
+                _mm_set1_epi16(static_cast<short>(formula.bias)),  _mm_set1_epi16(static_cast<short>(formula.top)),
+                _mm_set1_epi16(static_cast<short>(formula.magic)), _mm_cvtsi32_si128(formula.shift)};
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     // Alpha is byte 3 of each pixel: the top byte of each 32-bit lane.
@@ -32,8 +39,8 @@ std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, cons
     const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), 24);
     const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), 24);
     const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), 24);
-    const __m128i low = levels_of<kFlip, kBias>(_mm_packs_epi32(a0, a1), flip, start, bias, magic, shift);
-    const __m128i high = levels_of<kFlip, kBias>(_mm_packs_epi32(a2, a3), flip, start, bias, magic, shift);
+    const __m128i low = levels_of<kFlip, kCorrected>(_mm_packs_epi32(a0, a1), f);
+    const __m128i high = levels_of<kFlip, kCorrected>(_mm_packs_epi32(a2, a3), f);
     // Sixteen levels, those above 255 made 255, each then spread over its pixel's four bytes.
     const __m128i levels = _mm_packus_epi16(low, high);
     const __m128i pairs_low = _mm_unpacklo_epi8(levels, levels), pairs_high = _mm_unpackhi_epi8(levels, levels);
@@ -48,9 +55,10 @@ std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, cons
 }  // namespace
 
 std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
+  const bool corrected = f.bias != 0 || f.top != 0xFFFF;
   if (f.flip != 0)
-    return f.bias != 0 ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
-  return f.bias != 0 ? write_levels<false, true>(dst, src, n, f) : write_levels<false, false>(dst, src, n, f);
+    return corrected ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
+  return corrected ? write_levels<false, true>(dst, src, n, f) : write_levels<false, false>(dst, src, n, f);
 }
 
 bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool inverted, LevelFormula& formula) {
@@ -64,13 +72,16 @@ bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool
   LevelFormula f;
   f.start = static_cast<uint16_t>(start);
   f.flip = inverted ? 255 : 0;
-  for (uint16_t bias = 0; bias <= 1; ++bias) {
+  // Plain, its exact points but 0 lowered, or its end alone lowered.
+  const uint16_t corrections[3][2] = {{0, 0xFFFF}, {1, 0xFFFF}, {0, static_cast<uint16_t>(span)}};
+  for (const auto& [bias, top] : corrections) {
+    f.bias = bias;
+    f.top = top;
     for (int shift = 0; shift <= 8; ++shift) {
       // floor(x / span) as (x * magic) >> (16 + shift): the magic rounded up, or one more.
       const uint32_t rounded_up = ((1u << (16 + shift)) + span - 1) / span;
       for (uint32_t magic = rounded_up; magic <= rounded_up + 1; ++magic) {
         if (magic > 0xFFFF) continue;
-        f.bias = bias;
         f.magic = static_cast<uint16_t>(magic);
         f.shift = shift;
         write_computed_levels(out, probe, 256, f);

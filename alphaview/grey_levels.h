@@ -1,20 +1,24 @@
 // The write render's faster way, where the machine has SSE2: sixteen pixels
 // at a time, each grey level computed from the clips with 16-bit integer
 // arithmetic instead of looked up. It is taken only when, for every one of
-// the 256 alpha values, it gives exactly the pixel the lookup holds; the
-// double-precision ramp's 254 ends and a few spans have no such formula and
-// keep the lookup.
+// the 256 alpha values, it gives exactly the pixel the lookup holds; five
+// spans (105, 187, 210, 221 and 235), whose double-precision ramp falls just
+// short of several of its exact points, have no such formula and keep the
+// lookup, as do clips the panel cannot hold.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// level(a) = ((max((a ^ flip) - start, 0) * 255 -sat bias) * magic >> 16) >> shift,
-// saturated at 255: the ramp's floor(255 t / span) in 16-bit lanes.
+// With t = max((a ^ flip) - start, 0), level(a) is
+//   ((255 t -sat bias) * magic >> 16) >> shift, less 1 where t is top,
+// saturated at 255: the ramp's floor(255 t / span) in 16-bit lanes, its
+// exact points lowered where the double ramp lands just below them.
 struct LevelFormula {
   uint16_t start = 0;
-  uint16_t flip = 0;  // 0, or 255 for the inverted view
-  uint16_t bias = 0;  // 1 lowers the ramp's exact points, where the double ramp lands just below them
+  uint16_t flip = 0;      // 0, or 255 for the inverted view
+  uint16_t bias = 0;      // 1 lowers every exact point but 0
+  uint16_t top = 0xFFFF;  // the span, when only the ramp's end is lowered; no t is 0xFFFF
   uint16_t magic = 0;
   int shift = 0;
 };
