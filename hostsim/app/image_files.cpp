@@ -30,13 +30,13 @@ std::optional<Image> read_image_file(const std::string& path, const int8_t chann
     error = "cannot read image " + path + ": " + OIIO::geterror();
     return std::nullopt;
   }
-  const ImageSpec& spec = in->spec();
-  const int channels = spec.nchannels;
-  if (spec.width <= 0 || spec.height <= 0 || channels <= 0) {
+  const ImageSpec& header = in->spec();
+  const int channels = header.nchannels;
+  if (header.width <= 0 || header.height <= 0 || channels <= 0) {
     error = "cannot read image " + path + ": it holds no pixels";
     return std::nullopt;
   }
-  Image image = make_image(spec.width, spec.height);
+  Image image = make_image(header.width, header.height);
   // Four channels land in the image itself, a pixel's bytes red, green,
   // blue, alpha, and are moved to the host's order there; others are read
   // beside it first.

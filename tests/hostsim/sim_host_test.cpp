@@ -202,4 +202,44 @@ TEST(SimHost, PutBlockRunGoesOnAcrossEntryPoints) {
   for (uint32_t p : host.destination().pixels) EXPECT_EQ(p, 0x80808080u);
 }
 
+// Between entry points the host may give the record another destination
+// (an undo here, back to a smaller image): a block the old row would have
+// taken is then outside the image, and the host must say so, not store it.
+TEST(SimHost, PutBlockRunFindsItsRowAgainAfterTheDestinationChanged) {
+  hostsim::Project project;
+  hostsim::Layer layer;
+  layer.id = 1;
+  layer.name = "a";
+  layer.images.resize(2);
+  layer.images[0].content = hostsim::make_image(4, 3, 0xFF000000u);
+  layer.images[1].content = hostsim::make_image(2, 2, 0xFF000000u);
+  project.layers.push_back(layer);
+  project.current_image = 1;
+  static int entry = 0;
+  hostsim::PluginEntryPoints plugin;
+  plugin.work = [](HostRecord* h) -> int32_t {
+    static const uint32_t grey = 0x80808080u;
+    if (entry++ == 0) {
+      host_command(*h, "TV_UPDATEUNDO", nullptr);
+      host_command(*h, "tv_layerimage 0", nullptr);
+      host_put_block(*h, &grey, 0, 2, 1, 1, 0, 0);
+      host_put_block(*h, &grey, 1, 2, 1, 1, 0, 0);
+    } else {
+      host_put_block(*h, &grey, 2, 2, 1, 1, 0, 0);
+    }
+    return 1;
+  };
+  entry = 0;
+  SimHost host(std::move(project));
+  host.attach(plugin);
+  host.work();
+  ASSERT_TRUE(host.violations().empty());
+  ASSERT_TRUE(host.undo());
+  ASSERT_EQ(host.destination().width, 2);
+  host.work();
+  ASSERT_EQ(host.violations().size(), 1u);
+  EXPECT_EQ(host.violations()[0].what.rfind("host_put_block outside", 0), 0u) << host.violations()[0].what;
+  for (uint32_t p : host.destination().pixels) EXPECT_EQ(p, 0xFF000000u);
+}
+
 }  // namespace
