@@ -23,7 +23,7 @@
 #include "host/host_record.h"
 #include "host/opcodes.h"
 #include "host/panel_interface.h"
-#include "hostsim/plugin_loader.h"
+#include "hostsim/engine/plugin_loader.h"
 
 namespace {
 

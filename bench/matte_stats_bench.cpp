@@ -6,8 +6,8 @@
 
 #include "bench/memcpy_floor.h"
 #include "bench/ratio_reporter.h"
-#include "hostsim/matte_stats.h"
-#include "hostsim/sample_image.h"
+#include "hostsim/report/matte_stats.h"
+#include "hostsim/sim/sample_image.h"
 
 namespace {
 

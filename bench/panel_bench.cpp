@@ -4,7 +4,7 @@
 
 #include "alphaview/panel.h"
 #include "host/panel_interface.h"
-#include "hostsim/sample_image.h"
+#include "hostsim/sim/sample_image.h"
 #include "support/plugin_rig.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "bench/ratio_reporter.h"
 #include "host/host_ops.h"
 #include "host/opcodes.h"
-#include "hostsim/sample_image.h"
+#include "hostsim/sim/sample_image.h"
 #include "support/render_rig.h"
 
 namespace {

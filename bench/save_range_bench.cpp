@@ -22,7 +22,7 @@
 
 #include "bench/print_goal.h"
 #include "hostsim/app/image_files.h"
-#include "hostsim/sample_image.h"
+#include "hostsim/sim/sample_image.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "hostsim/plugin_api.h"
-#include "hostsim/session.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/sim/plugin_api.h"
+#include "hostsim/engine/session.h"
+#include "hostsim/sim/sim_host.h"
 
 struct DriveHooks {
   // A rule of the plug-in's broken (the clips out of order, an interface

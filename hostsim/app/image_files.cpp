@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hostsim/app/image_pipeline.h"
-#include "hostsim/file_io.h"
+#include "hostsim/files/file_io.h"
 
 namespace hostsim {
 

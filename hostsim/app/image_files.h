@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/image.h"
-#include "hostsim/image_formats.h"
+#include "hostsim/base/image.h"
+#include "hostsim/files/image_formats.h"
 
 namespace hostsim {
 

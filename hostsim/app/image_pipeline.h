@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hostsim/app/image_files.h"
-#include "hostsim/image.h"
+#include "hostsim/base/image.h"
 
 namespace hostsim {
 

@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "hostsim/matte.h"
+#include "hostsim/engine/matte.h"
 
 namespace hostsim {
 

@@ -1,6 +1,6 @@
 #include "hostsim/cli/run_options.h"
 
-#include "hostsim/session.h"
+#include "hostsim/engine/session.h"
 
 namespace hostsim {
 

@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "hostsim/runner.h"
+#include "hostsim/engine/runner.h"
 
 namespace hostsim {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hostsim/file_io.h"
+#include "hostsim/files/file_io.h"
 
 namespace hostsim {
 

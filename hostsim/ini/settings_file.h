@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "hostsim/runner.h"
-#include "hostsim/settings_store.h"
+#include "hostsim/files/settings_format.h"
+#include "hostsim/sim/settings_store.h"
 
 namespace hostsim {
 

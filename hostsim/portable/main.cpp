@@ -6,8 +6,8 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/ini/settings_file.h"
-#include "hostsim/runner.h"
-#include "hostsim/tga.h"
+#include "hostsim/engine/runner.h"
+#include "hostsim/files/tga.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};

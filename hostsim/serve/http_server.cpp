@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/host_run.h"
+#include "hostsim/engine/host_run.h"
 #include "hostsim/serve/live_host.h"
 #include "hostsim/serve/web_assets.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "hostsim/image_formats.h"
-#include "hostsim/runner.h"
+#include "hostsim/files/image_formats.h"
+#include "hostsim/engine/runner.h"
 
 namespace hostsim {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "hostsim/cp1252.h"
-#include "hostsim/matte_report.h"
-#include "hostsim/panel_painter.h"
-#include "hostsim/session.h"
-#include "hostsim/viewer_picture.h"
+#include "hostsim/base/cp1252.h"
+#include "hostsim/report/matte_report.h"
+#include "hostsim/files/panel_painter.h"
+#include "hostsim/engine/session.h"
+#include "hostsim/files/viewer_picture.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/host_run.h"
-#include "hostsim/image.h"
+#include "hostsim/engine/host_run.h"
+#include "hostsim/base/image.h"
 
 namespace hostsim {
 

@@ -8,7 +8,7 @@
 #include "alphaview/panel.h"
 #include "alphaview/panel_images.h"
 #include "host/channel_order.h"
-#include "hostsim/panel_painter.h"
+#include "hostsim/files/panel_painter.h"
 #include "support/plugin_rig.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The matte report's numbers and marks, on images made here.
 #include <gtest/gtest.h>
 
-#include "hostsim/matte_report.h"
-#include "hostsim/matte_stats.h"
+#include "hostsim/report/matte_report.h"
+#include "hostsim/report/matte_stats.h"
 
 namespace {
 

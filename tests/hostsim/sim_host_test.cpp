@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host_ops.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/sim/sim_host.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "host/host_ops.h"
 #include "hostsim/app/image_files.h"
 #include "hostsim/ini/settings_file.h"
-#include "hostsim/project_folder.h"
-#include "hostsim/sample_image.h"
-#include "hostsim/saved_files.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/files/project_folder.h"
+#include "hostsim/sim/sample_image.h"
+#include "hostsim/files/saved_files.h"
+#include "hostsim/sim/sim_host.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

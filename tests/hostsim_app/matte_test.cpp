@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/app/image_files.h"
-#include "hostsim/matte.h"
-#include "hostsim/sample_image.h"
+#include "hostsim/engine/matte.h"
+#include "hostsim/sim/sample_image.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

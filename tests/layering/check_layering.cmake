@@ -1,6 +1,7 @@
 # Reads the table of allowed dependencies from the architecture document and
 # every #include "..." line of the folders it names; fails on an include that
-# the table does not allow, and on a source file in a folder it does not name.
+# the table does not allow, on a source file in a folder it does not name,
+# and on a row that names a folder not above it.
 #
 #   cmake -DROOT=<source tree> -DTABLE=<docs/architecture.md> -P check_layering.cmake
 
@@ -8,6 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS "${TABLE}" rows REGEX "^\\| `[a-z/]+/` \\|")
 set(folders)
+set(table_faults 0)
 foreach(row IN LISTS rows)
   string(REGEX MATCH "^\\| `([a-z/]+/)` \\|([^|]*)\\|" _ "${row}")
   set(folder "${CMAKE_MATCH_1}")
@@ -15,8 +17,19 @@ foreach(row IN LISTS rows)
   string(REPLACE "`" "" deps "${deps}")
   string(MAKE_C_IDENTIFIER "${folder}" key)
   set(allowed_${key} "${folder}" ${deps})
+  # A row names only rows above it: the table is the order of the layers,
+  # so no two folders may include each other, even through others.
+  foreach(dep IN LISTS deps)
+    if(NOT dep IN_LIST folders)
+      message(SEND_ERROR "${TABLE}: ${folder} may include ${dep}, which is not a row above it")
+      math(EXPR table_faults "${table_faults} + 1")
+    endif()
+  endforeach()
   list(APPEND folders "${folder}")
 endforeach()
+if(table_faults GREATER 0)
+  message(FATAL_ERROR "${table_faults} row(s) of the table point up or sideways")
+endif()
 if(NOT folders)
   message(FATAL_ERROR "no dependency table found in ${TABLE}")
 endif()

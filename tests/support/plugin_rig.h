@@ -6,7 +6,7 @@
 
 #include "host/entry_points.h"
 #include "host/instance_record.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/sim/sim_host.h"
 
 inline hostsim::PluginEntryPoints linked_plugin() {
   return {PI_Open, PI_Close, PI_Start, PI_Work, PI_Finish, PI_Parameters, PI_Msg, PI_About};

@@ -5,7 +5,7 @@
 
 #include "alphaview/render.h"
 #include "host/instance_record.h"
-#include "hostsim/sim_host.h"
+#include "hostsim/sim/sim_host.h"
 
 struct RenderRig {
   explicit RenderRig(hostsim::Image image, hostsim::HostOptions options = {})

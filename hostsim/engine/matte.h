@@ -1,0 +1,37 @@
+// `hostsim matte`: the grey views of a range of frames saved as files in one
+// command, by driving the real plug-in through its panel exactly as a user
+// would: open it, move the minisliders to the clips, invert, press save and
+// answer its questions. The session it plays is written beside the files,
+// so that `hostsim run` can replay it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hostsim/files/image_formats.h"
+#include "hostsim/engine/runner.h"
+
+namespace hostsim {
+
+struct MatteRequest {
+  std::string input;   // a folder of frames, or a project (its top layer is used)
+  std::string frames;  // "1001-1010", "1001", or empty for the whole layer
+  int32_t low = 0, high = 255;
+  bool invert = false;
+  bool absolute = true;  // files numbered by frame; else from 0
+  RunConfig run;         // plugin, out, image mode, channel order
+};
+
+// "A-B" or "A"; negative frames as "-3--1". nullopt for anything else.
+std::optional<std::pair<int32_t, int32_t>> parse_frame_range(const std::string& text);
+
+// The session that does it, given the first and last frame and the base name
+// of the files (what stands before their number).
+std::string matte_session(const MatteRequest& request, int32_t first, int32_t last, const std::string& base);
+
+// Checks the request, writes the session to OUT/matte.session and runs it.
+// Returns the exit status, as run_program does.
+int run_matte(const MatteRequest& request, const ImageFormats& images);
+
+}  // namespace hostsim

@@ -1,0 +1,302 @@
+#include "hostsim/files/project_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "hostsim/files/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace hostsim {
+
+namespace {
+
+// A file of a sequence: its number (the last run of digits in its name
+// without the extension, a minus before it included) and what stands around it.
+struct Numbered {
+  std::string prefix, suffix;  // the name around the number, the extension left out
+  std::string extension;
+  size_t digits = 0;
+  int32_t number = 0;
+};
+
+std::optional<Numbered> numbered(const fs::path& file) {
+  const std::string stem = file.stem().string();
+  size_t end = stem.find_last_of("0123456789");
+  if (end == std::string::npos) return std::nullopt;
+  size_t begin = end;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(stem[begin - 1]))) --begin;
+  if (end - begin >= 9) return std::nullopt;
+  const size_t negative = begin > 0 && stem[begin - 1] == '-' ? 1 : 0;
+  Numbered n;
+  n.prefix = stem.substr(0, begin - negative);
+  n.suffix = stem.substr(end + 1);
+  n.extension = file.extension().string();
+  n.digits = end - begin + 1;
+  n.number = static_cast<int32_t>(std::stol(stem.substr(begin - negative, end - begin + 1 + negative)));
+  return n;
+}
+
+struct Sequence {
+  std::string pattern;                   // e.g. "frame.####.png"; ".*" when the formats differ
+  std::map<int32_t, std::string> files;  // by number
+};
+
+// The largest sequence of image files in folder; every other file is noted.
+// Sets error for two files of the sequence with one number.
+Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, std::string& error) {
+  std::map<std::pair<std::string, std::string>, Sequence> sequences;
+  std::vector<std::string> loose;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.' || name == "layers") continue;
+    const auto n = numbered(entry.path());
+    if (!n) {
+      loose.push_back(entry.path().string());
+      continue;
+    }
+    // One sequence may mix formats: only the name around the number tells.
+    Sequence& s = sequences[{n->prefix, n->suffix}];
+    const std::string pattern = n->prefix + std::string(n->digits, '#') + n->suffix;
+    if (s.pattern.empty()) s.pattern = pattern + n->extension;
+    else if (s.pattern != pattern + n->extension) s.pattern = pattern + ".*";
+    if (!s.files.emplace(n->number, entry.path().string()).second) {
+      error = "two images numbered " + std::to_string(n->number) + " in " + folder.string();
+      return {};
+    }
+  }
+  if (sequences.empty()) return {};
+  auto largest = sequences.begin();
+  for (auto it = sequences.begin(); it != sequences.end(); ++it)
+    if (it->second.files.size() > largest->second.files.size()) largest = it;
+  for (const auto& [key, s] : sequences)
+    if (&s != &largest->second)
+      for (const auto& [number, file] : s.files) loose.push_back(file);
+  std::sort(loose.begin(), loose.end());
+  for (const std::string& file : loose)
+    notes.push_back(file + " is not part of the sequence " + largest->second.pattern + ": left out");
+  return largest->second;
+}
+
+bool has_white_space(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// A name as it can be shown on one line: bytes below 32 as \xNN.
+std::string shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A layer's name is joined to paths when the project is read and when it is
+// saved, and travels in the host's layer descriptions: it must be one plain
+// folder name of the project. Empty when it is; else what is wrong.
+std::string layer_name_problem(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return "has a NUL byte in it";
+  if (name == "." || name == "..") return "names no folder inside the project";
+  if (name.find_first_of("/\\") != std::string::npos) return "is not a plain folder name (it has a separator in it)";
+  if (has_white_space(name)) return "has white space in it";
+  return {};
+}
+
+struct ListedLayer {
+  std::string name;
+  int line = 0;  // in the layers file; 0 when the layers come from the folders' names
+};
+
+// The layers in stack order, from the file "layers" or else by name; sets
+// error, naming the file and line, for a name that cannot be a layer.
+std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error) {
+  std::vector<ListedLayer> order;
+  const fs::path list_file = fs::path(dir) / "layers";
+  std::error_code ec;
+  if (std::ifstream list(list_file, std::ios::binary); list) {
+    std::map<std::string, int> seen;
+    int number = 0;
+    for (std::string line; std::getline(list, line);) {
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      const std::string where = list_file.string() + ":" + std::to_string(number) + ": ";
+      if (const std::string problem = layer_name_problem(line); !problem.empty()) {
+        error = where + "the layer name '" + shown(line) + "' " + problem;
+        return {};
+      }
+      if (auto [it, fresh] = seen.emplace(line, number); !fresh) {
+        error = where + "the layer '" + line + "' is listed twice (first on line " + std::to_string(it->second) + ")";
+        return {};
+      }
+      if (!fs::is_directory(fs::path(dir) / line, ec)) {
+        error = where + "the layer folder " + (fs::path(dir) / line).string() + " does not exist";
+        return {};
+      }
+      order.push_back({line, number});
+    }
+    return order;
+  }
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_directory()) order.push_back({entry.path().filename().string(), 0});
+  std::sort(order.begin(), order.end(), [](const ListedLayer& a, const ListedLayer& b) { return a.name < b.name; });
+  for (const ListedLayer& layer : order) {
+    if (has_white_space(layer.name)) {
+      error = "the layer name '" + shown(layer.name) + "' in " + dir + " has white space in it";
+      return {};
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
+ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
+                                  const ImageFormats& formats) {
+  ProjectFolder out;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    out.error = "the project " + dir + " is not a folder";
+    return out;
+  }
+  std::vector<ListedLayer> order = list_layers(dir, out.error);
+  if (!out.error.empty()) return out;
+  // Frames straight in the folder, and no layer folders: one layer, named
+  // after the folder as far as a layer name allows.
+  bool frames_only = false;
+  if (order.empty()) {
+    std::string name = fs::path(dir).lexically_normal().filename().string();
+    if (name.empty()) name = fs::path(dir).lexically_normal().parent_path().filename().string();
+    if (name.empty() || !layer_name_problem(name).empty()) name = "frames";
+    order.push_back({name, 0});
+    frames_only = true;
+  }
+  for (size_t position = 0; position < order.size(); ++position) {
+    const fs::path folder = frames_only ? fs::path(dir) : fs::path(dir) / order[position].name;
+    const Sequence sequence = sequence_in(folder, out.notes, out.error);
+    if (!out.error.empty()) return out;
+    const std::map<int32_t, std::string>& images = sequence.files;
+    if (images.empty()) {
+      out.error = frames_only ? "the project " + dir +
+                                    " has neither layer folders nor numbered frames: give a folder of frames "
+                                    "(frame.0001.png, ...) or one folder of them per layer"
+                              : "the layer folder " + folder.string() + " has no numbered images";
+      return out;
+    }
+    Layer layer;
+    layer.id = static_cast<int32_t>(position + 1);
+    layer.name = order[position].name;
+    layer.first_image = images.begin()->first;
+    std::vector<std::string> files;
+    int32_t expected = layer.first_image;
+    for (const auto& [number, file] : images) {
+      if (number != expected) {
+        out.error = "image " + std::to_string(expected) + " is missing in " + folder.string();
+        return out;
+      }
+      ++expected;
+      files.push_back(file);
+      layer.images.push_back(ImageSlot{});
+    }
+    out.project.layers.push_back(std::move(layer));
+    out.files.push_back(std::move(files));
+    out.patterns.push_back(sequence.pattern);
+  }
+  out.project.current_image = out.project.layers[0].first_image;
+  std::array<int8_t, 4> order4{channel_position[0], channel_position[1], channel_position[2], channel_position[3]};
+  const auto files = out.files;
+  auto read = formats.read;
+  auto read_ahead = formats.read_ahead;
+  out.project.loader = [files, order4, read, read_ahead](const Layer& layer, int32_t number) {
+    std::string error;
+    const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
+    const auto index = static_cast<size_t>(number - layer.first_image);
+    auto image = read(layer_files[index], order4.data(), error);
+    // A range is walked forward: the next images are read while the plug-in
+    // works on this one, as many as the reader takes.
+    constexpr size_t kOffered = 8;
+    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
+      read_ahead(layer_files[next], order4.data());
+    if (!image) {
+      std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());
+      return Image{};
+    }
+    return std::move(*image);
+  };
+  return out;
+}
+
+namespace {
+
+// Writes the project into folder, which is new and hostsim's own.
+std::string write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
+                               const int8_t channel_position[4], const ImageFormats& formats,
+                               const std::string& extension) {
+  std::string list;
+  std::error_code ec;
+  for (size_t l = 0; l < project.layers.size(); ++l) {
+    const Layer& layer = project.layers[l];
+    list += layer.name + "\n";
+    const fs::path layer_folder = folder / layer.name;
+    if (!fs::create_directory(layer_folder, ec)) return "cannot create " + layer_folder.string() + ": " + ec.message();
+    for (size_t i = 0; i < layer.images.size(); ++i) {
+      const fs::path original = source.files[l][i];
+      const ImageSlot& slot = layer.images[i];
+      std::string error;
+      if (!slot.changed) {
+        // Byte for byte: depth, layout and metadata as they were, readable or not.
+        const fs::path copy = layer_folder / original.filename();
+        if (!fs::copy_file(original, copy, ec)) return "cannot copy " + original.string() + ": " + ec.message();
+        if (!sync_file(copy.string(), error)) return error;
+        continue;
+      }
+      // A changed image keeps its name and format where that format can be
+      // written, else takes the image mode's.
+      const std::string own = original.extension().string();
+      const bool keeps_format = own.size() > 1 && formats.can_write && formats.can_write(own.substr(1));
+      const fs::path file =
+          layer_folder / (keeps_format ? original.filename().string() : original.stem().string() + "." + extension);
+      if (!formats.write_like(file.string(), *slot.content, channel_position, original.string(), error)) return error;
+    }
+  }
+  return write_file_atomically((folder / "layers").string(), list);
+}
+
+}  // namespace
+
+std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
+                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const std::string& extension) {
+  // "out/" names the folder out: the trailing separator does not make it a parent.
+  fs::path target = fs::path(dir).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  std::error_code ec;
+  if (target.empty() || !target.has_filename()) return "--save-project " + dir + " names no folder to create";
+  if (fs::exists(fs::symlink_status(target, ec))) return "will not replace the existing " + dir;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
+  std::string error;
+  const std::string temporary = make_temporary_folder_beside(target.string(), error);
+  if (temporary.empty()) return error;
+  error = write_project_into(temporary, project, source, channel_position, formats, extension);
+  if (error.empty()) {
+    fs::rename(temporary, target, ec);
+    if (ec) error = "cannot rename " + temporary + " to " + target.string() + ": " + ec.message();
+  }
+  if (!error.empty()) fs::remove_all(temporary, ec);
+  return error;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,16 @@
+// Uncompressed and run-length TGA pictures of 24 or 32 bits, read and written
+// with the standard library alone, for hostsim builds without OpenImageIO.
+#pragma once
+
+#include "hostsim/files/image_formats.h"
+
+namespace hostsim {
+
+std::optional<Image> read_tga(const std::string& path, const int8_t channel_position[4], std::string& error);
+bool write_tga_rgba(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error);
+bool write_tga_grey(const std::string& path, const Image& image, std::string& error);
+
+// The three together.
+ImageFormats tga_formats();
+
+}  // namespace hostsim

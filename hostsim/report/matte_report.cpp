@@ -1,0 +1,294 @@
+#include "hostsim/report/matte_report.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+namespace hostsim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<uint64_t> opaque_mask(const Image& image) {
+  std::vector<uint64_t> bits((image.pixels.size() + 63) / 64, 0);
+  const auto* a = reinterpret_cast<const uint8_t*>(image.pixels.data()) + 3;  // alpha is byte 3
+  for (size_t i = 0; i < image.pixels.size(); ++i, a += 4)
+    if (*a == 255) bits[i / 64] |= uint64_t{1} << (i % 64);
+  return bits;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string number(double v, int decimals = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string percent(uint64_t count, uint64_t of) {
+  return of == 0 ? "0" : number(100.0 * static_cast<double>(count) / static_cast<double>(of), 2);
+}
+
+// The counts a frame is compared on, in the order the report shows them.
+std::array<uint64_t, 3> compared(const MatteStats& s) { return {s.below_low, s.at_or_above_high, s.soft}; }
+
+uint64_t apart(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
+std::string frame_id(size_t i) { return "frame-" + std::to_string(i); }
+
+// The histogram with its two clip marks: bars on a square-root scale of the
+// largest soft value, so that the soft values show; the empty and full bars,
+// often far larger, run off the top.
+std::string histogram_svg(const MatteStats& s) {
+  const double w = 512, h = 120;
+  uint64_t top = *std::max_element(s.histogram.begin() + 1, s.histogram.end() - 1);
+  if (top == 0) top = std::max<uint64_t>({1, s.histogram[0], s.histogram[255]});
+  std::string svg = "<svg class=\"histogram\" viewBox=\"0 0 " + number(w, 0) + " " + number(h + 16, 0) +
+                    "\" role=\"img\" aria-label=\"histogram of the alpha values, clips at " + std::to_string(s.low) +
+                    " and " + std::to_string(s.high) + "\"><rect width=\"512\" height=\"120\" class=\"plate\"/>";
+  std::string bars = "<path class=\"bars\" d=\"";
+  for (int v = 0; v < 256; ++v) {
+    const double bar =
+        std::min(h, h * std::sqrt(static_cast<double>(s.histogram[static_cast<size_t>(v)]) / static_cast<double>(top)));
+    if (bar <= 0) continue;
+    bars += "M" + number(v * 2.0, 0) + " " + number(h, 1) + "v-" + number(bar, 1) + "h2v" + number(bar, 1) + "z";
+  }
+  svg += bars + "\"/>";
+  for (const auto& [value, name] : {std::pair<int, const char*>{s.low, "low"}, {s.high, "high"}}) {
+    const std::string x = number(value * 2.0 + 1, 0);
+    svg += "<line class=\"clip\" x1=\"" + x + "\" y1=\"0\" x2=\"" + x + "\" y2=\"120\"/>";
+    svg += "<text x=\"" + x + "\" y=\"132\" class=\"clip-label\" text-anchor=\"middle\">" + std::string(name) + " " +
+           std::to_string(value) + "</text>";
+  }
+  return svg + "</svg>";
+}
+
+// The clipped and soft counts over the frames, the marked frames ringed.
+std::string plot_svg(const std::vector<ReportFrame>& frames) {
+  const double w = 900, h = 240, left = 50, bottom = 30, top = 10;
+  const size_t n = frames.size();
+  auto x_of = [&](size_t i) {
+    return left + (n <= 1 ? (w - left) / 2 : (w - left - 10) * static_cast<double>(i) / static_cast<double>(n - 1));
+  };
+  auto y_of = [&](double fraction) { return top + (h - top - bottom) * (1.0 - fraction); };
+  std::string svg =
+      "<svg class=\"plot\" viewBox=\"0 0 900 240\" role=\"img\" aria-label=\"clipped and soft pixels over the "
+      "frames\">";
+  for (int p = 0; p <= 100; p += 25) {
+    const std::string y = number(y_of(p / 100.0), 1);
+    svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"900\" y2=\"" + y + "\"/>";
+    svg += "<text x=\"" + number(left - 6, 0) + "\" y=\"" + y +
+           "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" + std::to_string(p) + "%</text>";
+  }
+  auto series = [&](const char* cls, auto fraction) {
+    std::string d;
+    for (size_t i = 0; i < n; ++i) {
+      // A new range starts a new line: frames of different ranges are not neighbours.
+      const bool joined = i > 0 && frames[i].range == frames[i - 1].range;
+      d += (joined ? "L" : "M") + number(x_of(i), 1) + " " + number(y_of(fraction(frames[i].stats)), 1);
+    }
+    std::string out = "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"/>";
+    for (size_t i = 0; i < n; ++i)
+      out += "<circle class=\"" + std::string(cls) + "-dot\" cx=\"" + number(x_of(i), 1) + "\" cy=\"" +
+             number(y_of(fraction(frames[i].stats)), 1) + "\" r=\"2.5\"/>";
+    return out;
+  };
+  auto fraction_of = [](uint64_t count, const MatteStats& s) {
+    return s.pixels == 0 ? 0.0 : static_cast<double>(count) / static_cast<double>(s.pixels);
+  };
+  svg += series("clipped", [&](const MatteStats& s) { return fraction_of(s.below_low + s.at_or_above_high, s); });
+  svg += series("soft", [&](const MatteStats& s) { return fraction_of(s.soft, s); });
+  for (size_t i = 0; i < n; ++i) {
+    const std::string x = number(x_of(i), 1);
+    if (frames[i].flicker || frames[i].hole) {
+      const std::string what = frames[i].flicker && frames[i].hole ? "flicker, hole"
+                               : frames[i].flicker                 ? "flicker"
+                                                                   : "hole";
+      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) +
+             "\" x2=\"" + x + "\" y2=\"" + number(h - bottom, 0) + "\"/><text class=\"marked-label\" x=\"" + x +
+             "\" y=\"" + number(top + 10, 0) + "\" text-anchor=\"middle\">" + what + "</text></a>";
+    }
+    if (n <= 40 || i % ((n + 39) / 40) == 0)
+      svg += "<text x=\"" + x + "\" y=\"" + number(h - 12, 0) + "\" class=\"axis\" text-anchor=\"middle\">" +
+             std::to_string(frames[i].number) + "</text>";
+  }
+  return svg + "</svg>";
+}
+
+}  // namespace
+
+MatteStats stats_at_panel_clips(const Image& source, const Panel& panel) {
+  const PanelNumbers clips = printed_numbers(panel);
+  return matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
+                     clips.high >= 0 ? clips.high : 255);
+}
+
+Json stats_json(const MatteStats& s, bool with_histogram) {
+  Json j{{"pixels", s.pixels},
+         {"low", s.low},
+         {"high", s.high},
+         {"below_low", s.below_low},
+         {"at_or_above_high", s.at_or_above_high},
+         {"transparent", s.transparent},
+         {"opaque", s.opaque},
+         {"soft", s.soft}};
+  if (with_histogram) j["histogram"] = s.histogram;
+  return j;
+}
+
+void ReportCollector::add(ReportFrame frame, const Image& source) {
+  std::vector<uint64_t> mask = opaque_mask(source);
+  const bool same_range = !frames_.empty() && frames_.back().range == frame.range && source.width == mask_width_ &&
+                          source.height == mask_height_;
+  if (!same_range) {
+    before_.clear();
+    last_.clear();
+  } else if (!before_.empty()) {
+    // The frame before this one now has both neighbours.
+    uint64_t lost = 0;
+    for (size_t i = 0; i < mask.size(); ++i)
+      lost += static_cast<uint64_t>(std::popcount(before_[i] & mask[i] & ~last_[i]));
+    frames_.back().hole_pixels = lost;
+  }
+  before_ = std::move(last_);
+  last_ = std::move(mask);
+  mask_width_ = source.width;
+  mask_height_ = source.height;
+  frames_.push_back(std::move(frame));
+}
+
+std::vector<ReportFrame> ReportCollector::frames(const ReportThresholds& t) const {
+  std::vector<ReportFrame> out = frames_;
+  for (size_t i = 1; i + 1 < out.size(); ++i) {
+    ReportFrame& f = out[i];
+    if (out[i - 1].range != f.range || out[i + 1].range != f.range) continue;
+    const double limit = t.flicker * static_cast<double>(f.stats.pixels);
+    const auto c = compared(f.stats), before = compared(out[i - 1].stats), after = compared(out[i + 1].stats);
+    for (size_t k = 0; k < c.size(); ++k)
+      if (static_cast<double>(apart(c[k], before[k])) > limit && static_cast<double>(apart(c[k], after[k])) > limit &&
+          static_cast<double>(apart(before[k], after[k])) <= limit)
+        f.flicker = true;
+    f.hole = f.hole_pixels >= 1 && static_cast<double>(f.hole_pixels) > t.hole * static_cast<double>(f.stats.pixels);
+  }
+  return out;
+}
+
+Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds& t, const ReportHeading& heading) {
+  Json j;
+  j["title"] = heading.title;
+  j["project"] = heading.project;
+  j["session"] = heading.session;
+  j["thresholds"] = {{"flicker", t.flicker}, {"hole", t.hole}};
+  Json list = Json::array();
+  for (const ReportFrame& f : frames) {
+    Json calls = Json::array();
+    for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
+    Json frame{{"kind", f.kind}, {"range", f.range}, {"layer", f.layer}, {"number", f.number},
+               {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
+    frame.update(stats_json(f.stats, false));
+    frame.update(Json{
+        {"hole_pixels", f.hole_pixels}, {"flicker", f.flicker}, {"hole", f.hole}, {"histogram", f.stats.histogram}});
+    list.push_back(frame);
+  }
+  j["frames"] = list;
+  return j;
+}
+
+std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& t,
+                        const ReportHeading& heading) {
+  size_t flicker = 0, holes = 0;
+  for (const ReportFrame& f : frames) {
+    flicker += f.flicker;
+    holes += f.hole;
+  }
+  std::string h =
+      "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(heading.title) +
+      "</title>\n<style>\n"
+      "body{font:14px/1.45 system-ui,sans-serif;margin:2em;color:#1d1f24;background:#fafafa}h1{font-size:1.4em}"
+      "h2{font-size:1.1em;margin-top:2em;border-bottom:1px solid #ccc}.sheet{display:grid;grid-template-columns:"
+      "repeat(auto-fill,minmax(170px,1fr));gap:12px}.sheet figure{margin:0;background:#fff;border:1px solid #ddd;"
+      "padding:6px}.sheet img{width:100%;display:block;background:#000;image-rendering:pixelated}.sheet figcaption"
+      "{font-size:12px;word-break:break-all}.sheet .marked{border:2px solid #d33}.badge{background:#d33;color:#fff;"
+      "border-radius:3px;padding:0 4px;margin-left:4px;font-size:11px}.plot{width:100%;max-width:900px}.plot path"
+      "{fill:none;stroke-width:2}.plot .clipped{stroke:#2a6fdb}.plot .soft{stroke:#e08a00}.plot .clipped-dot"
+      "{fill:#2a6fdb}.plot .soft-dot{fill:#e08a00}.grid{stroke:#ddd}.axis{font-size:11px;fill:#666}.marked{stroke:"
+      "#d33;stroke-width:2;stroke-dasharray:4 3}.marked-label{font-size:11px;fill:#d33}.legend span{margin-right:"
+      "1.5em}.key{display:inline-block;width:1em;height:3px;vertical-align:middle;margin-right:4px}table{border-"
+      "collapse:collapse}td,th{padding:2px 10px;text-align:right}th{text-align:left;font-weight:normal;color:#555}"
+      ".frame{display:grid;grid-template-columns:520px 1fr;gap:1em;align-items:start}.histogram{width:512px}"
+      ".histogram .plate{fill:#fff;stroke:#ddd}.histogram .bars{fill:#555}.histogram .clip{stroke:#d33;stroke-"
+      "width:2}.clip-label{font-size:11px;fill:#d33}code{font-size:12px}\n</style></head><body>\n";
+  h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) +
+       "</code>, session <code>" + escaped(heading.session) + "</code>: " + std::to_string(frames.size()) +
+       " frames, " + std::to_string(flicker) + " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";
+  h +=
+      "<p>The counts are of each image's own alpha, for the clips the panel showed when it was saved or written. A "
+      "frame "
+      "is marked as <b>flicker</b> when its pixels below the low clip, at or above the high clip, or soft (alpha 1 to "
+      "254) differ by more than " +
+      number(t.flicker * 100, 1) +
+      "% of the image from both the frame before and the frame after, which are within that of each other. A frame has "
+      "a <b>hole</b> when more than " +
+      number(t.hole * 100, 2) +
+      "% of its pixels (at least one) are opaque in the frames before and after but not in it. Only frames of one save "
+      "or one write are neighbours; the first and last of each are never marked.</p>\n";
+  h += "<h2>Contact sheet</h2>\n<div class=\"sheet\">\n";
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ReportFrame& f = frames[i];
+    h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) +
+         "\">";
+    if (!f.thumbnail.empty())
+      h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+    h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
+         (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
+         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
+         escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
+  }
+  h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">As a share of each frame's pixels, marked frames in "
+       "red: <span><i class=\"key\" style=\"background:#2a6fdb\"></i>clipped (below the low clip or at or above the "
+       "high clip)</span><span><i class=\"key\" style=\"background:#e08a00\"></i>soft</span></p>\n" +
+       plot_svg(frames) + "\n<h2>Frames</h2>\n";
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ReportFrame& f = frames[i];
+    const MatteStats& s = f.stats;
+    h += "<section id=\"" + frame_id(i) + "\"><h3>Frame " + std::to_string(f.number) + " of layer " + escaped(f.layer) +
+         (f.flicker ? " <span class=\"badge\">flicker</span>" : "") +
+         (f.hole ? " <span class=\"badge\">hole</span>" : "") + "</h3><div class=\"frame\">" + histogram_svg(s) +
+         "<div><table>";
+    auto row = [&](const char* name, uint64_t count) {
+      h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" +
+           percent(count, s.pixels) + "%</td></tr>";
+    };
+    row("pixels", s.pixels);
+    row(("below the low clip (" + std::to_string(s.low) + ")").c_str(), s.below_low);
+    row(("at or above the high clip (" + std::to_string(s.high) + ")").c_str(), s.at_or_above_high);
+    row("fully transparent", s.transparent);
+    row("fully opaque", s.opaque);
+    row("soft", s.soft);
+    row("opaque around it, not here", f.hole_pixels);
+    h += "</table><p>" +
+         std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
+         " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
+         "</code>), through the host calls:</p><ul>";
+    for (const auto& [index, command] : f.calls)
+      h += "<li>transcript call " + std::to_string(index) + ": <code>" + escaped(command) + "</code></li>";
+    h += "</ul></div></div></section>\n";
+  }
+  return h + "</body></html>\n";
+}
+
+}  // namespace hostsim

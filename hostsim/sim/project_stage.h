@@ -1,0 +1,76 @@
+// The project as the host holds it while the plug-in works: the current
+// image presented as a source and a destination, the rule that the
+// destination is taken in as the image's content when the host leaves it,
+// the undo point, and the images the host was asked to save.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_record.h"
+#include "hostsim/base/image.h"
+#include "hostsim/sim/project.h"
+
+namespace hostsim {
+
+struct SavedImage {
+  std::string file_name;  // as the command named it
+  Image pixels;           // the destination image when it was saved
+};
+
+class ProjectStage {
+ public:
+  // Presents the project's current image through record, whose image fields
+  // and block pointers the stage keeps up to date; record outlives the stage.
+  ProjectStage(Project project, HostRecord& record, const int8_t channel_position[4]);
+  ProjectStage(const ProjectStage&) = delete;
+  ProjectStage& operator=(const ProjectStage&) = delete;
+
+  const Project& project() const { return project_; }
+  const Image& source() const { return source_; }
+  const Image& destination() const { return destination_; }
+  Image& destination() { return destination_; }
+  Image& mutable_source() { return source_; }
+
+  // Leaves the current image, taking its destination in, and presents another.
+  void make_current(size_t layer, int32_t number);
+
+  // The project as it stands now: the current image's live destination is
+  // taken in as its content.
+  const Project& committed_project();
+
+  // "TV_UPDATEUNDO": the committed project becomes the undo point.
+  void set_undo_point();
+  // Back to the undo point; false without one.
+  bool undo();
+
+  // "TV_SaveImage": the destination as it is now, under the name given.
+  void save(const std::string& file_name);
+  const std::vector<SavedImage>& saved() const { return saved_; }
+  // Called when an image's content is replaced by what its destination held.
+  std::function<void(const Layer& layer, int32_t number)> on_change;
+  // Called with each saved image's name and pixels (the destination itself,
+  // read during the call), e.g. to write a file; saved() then keeps the
+  // names without the pixels, so that a long range does not pile up.
+  std::function<void(const std::string& file_name, const Image& pixels)> on_save;
+
+ private:
+  void present_current();
+  void commit_current(bool leaving);
+  Image& content(Layer& layer, int32_t number);
+
+  HostRecord& record_;
+  int8_t channel_position_[4];
+  PixelBlock source_block_{};
+  PixelBlock destination_block_{};
+  Image source_;
+  Image destination_;
+  Project project_;
+  std::optional<Project> undo_point_;
+  std::vector<SavedImage> saved_;
+};
+
+}  // namespace hostsim
