@@ -12,7 +12,7 @@
 namespace {
 
 void bench_stats(benchmark::State& state) {
-  const int8_t rgba[4] = {0, 1, 2, 3};
+  const hostsim::ChannelOrder rgba = hostsim::ChannelOrder::rgba();
   const hostsim::Image image =
       hostsim::sample_matte(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), rgba);
   for (auto _ : state) {

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int8_t kRgba[4] = {0, 1, 2, 3};
+const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
 constexpr int32_t kWidth = 1920, kHeight = 1080;
 
 double seconds_since(std::chrono::steady_clock::time_point t) {

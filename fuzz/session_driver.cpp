@@ -32,7 +32,8 @@ const char* const kLookAlikes[] = {"NONE",
                                    "L 0 1 Color Normal 5",
                                    "L 0 1 Co lor Normal 0 3"};
 const uint32_t kEvents[] = {100, 101, 102, 103, 104, 201, 212, 0, 300};
-const int8_t kOrders[6][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}, {0, 2, 1, 3}, {2, 0, 1, 3}};
+const hostsim::ChannelOrder kOrders[6] = {{{0, 1, 2, 3}}, {{2, 1, 0, 3}}, {{1, 0, 2, 3}},
+                                          {{1, 2, 0, 3}}, {{0, 2, 1, 3}}, {{2, 0, 1, 3}}};
 
 std::string some_text(FuzzBytes& in, size_t longest) {
   const uint8_t pick = in.byte();
@@ -65,7 +66,7 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
   project.current_layer = in.byte() % layers;
   project.current_image = first + in.byte() % counts[project.current_layer];
   hostsim::HostOptions options;
-  std::memcpy(options.channel_position, kOrders[in.byte() % 6], 4);
+  options.channel_position = kOrders[in.byte() % 6];
   options.strict = false;
   // What only a transcript would read is kept only for a driver that reads it.
   options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);

@@ -21,7 +21,7 @@ using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 }  // namespace
 
-std::optional<Image> read_image_file(const std::string& path, const int8_t channel_position[4], std::string& error) {
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, std::string& error) {
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
@@ -118,7 +118,7 @@ bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data,
 
 }  // namespace
 
-bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4],
+bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position,
                      std::string& error) {
   std::vector<uint8_t> data(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -146,7 +146,7 @@ bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::str
   return write_bytes(path, header, grey.levels.data(), error);
 }
 
-bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
+bool write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
                       const std::string& like, std::string& error) {
   int channels = 4;
   TypeDesc type = TypeDesc::UINT8;
@@ -174,7 +174,7 @@ bool can_write_extension(const std::string& extension) {
   return OIIO::ImageOutput::create("x." + extension) != nullptr;
 }
 
-std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], int32_t max_width) {
+std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_position, int32_t max_width) {
   if (image.width <= 0 || image.height <= 0) return {};
   const int32_t width = std::min(image.width, max_width);
   const int32_t height = std::max(1, static_cast<int32_t>(static_cast<int64_t>(image.height) * width / image.width));
@@ -207,7 +207,7 @@ ImageFormats image_file_formats() {
   static const unsigned cores = std::thread::hardware_concurrency();
   static ImagePipeline pipeline(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u));
   ImageFormats formats;
-  formats.read = [](const std::string& path, const int8_t order[4], std::string& error) {
+  formats.read = [](const std::string& path, const ChannelOrder& order, std::string& error) {
     return pipeline.read(path, order, error);
   };
   formats.write_rgba = write_rgba_file;
@@ -215,7 +215,7 @@ ImageFormats image_file_formats() {
   formats.write_like = write_image_like;
   formats.can_write = can_write_extension;
   formats.thumbnail = thumbnail_uri;
-  formats.read_ahead = [](const std::string& path, const int8_t order[4]) { pipeline.read_ahead(path, order); };
+  formats.read_ahead = [](const std::string& path, const ChannelOrder& order) { pipeline.read_ahead(path, order); };
   formats.write_grey_later = [](const std::string& path, const Image& image,
                                 std::function<void(const std::string&)> done) {
     pipeline.write_grey(path, image, std::move(done));

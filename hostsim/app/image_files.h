@@ -15,10 +15,10 @@ namespace hostsim {
 
 // Reads a picture; pixels without an alpha channel are opaque. Returns
 // nullopt and sets error when the file cannot be read.
-std::optional<Image> read_image_file(const std::string& path, const int8_t channel_position[4], std::string& error);
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, std::string& error);
 
 // Writes host pixels as an RGBA picture.
-bool write_rgba_file(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error);
+bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error);
 
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
 bool write_grey_file(const std::string& path, const Image& image, std::string& error);
@@ -34,11 +34,11 @@ bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::str
 
 // Writes host pixels with the channels (grey, grey and alpha, colour, colour
 // and alpha) and the sample type of the picture in the file like.
-bool write_image_like(const std::string& path, const Image& image, const int8_t channel_position[4],
+bool write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
                       const std::string& like, std::string& error);
 
 // A small opaque PNG of the image as a data: URI.
-std::string thumbnail_uri(const Image& image, const int8_t channel_position[4], int32_t max_width);
+std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_position, int32_t max_width);
 
 // Whether OpenImageIO has a writer for files ending in .extension.
 bool can_write_extension(const std::string& extension);

@@ -19,14 +19,12 @@ ImagePipeline::~ImagePipeline() {
   for (std::thread& t : writers_) t.join();
 }
 
-std::optional<Image> ImagePipeline::read(const std::string& path, const int8_t channel_position[4],
+std::optional<Image> ImagePipeline::read(const std::string& path, const ChannelOrder& channel_position,
                                          std::string& error) {
   std::future<std::pair<std::optional<Image>, std::string>> ready;
   {
     std::lock_guard<std::mutex> lock(ahead_mutex_);
-    std::array<int8_t, 4> order{};
-    std::memcpy(order.data(), channel_position, 4);
-    if (auto it = ahead_.find({path, order}); it != ahead_.end()) {
+    if (auto it = ahead_.find({path, channel_position}); it != ahead_.end()) {
       ready = std::move(it->second);
       ahead_.erase(it);
     }
@@ -39,14 +37,13 @@ std::optional<Image> ImagePipeline::read(const std::string& path, const int8_t c
   return read_image_file(path, channel_position, error);
 }
 
-void ImagePipeline::read_ahead(const std::string& path, const int8_t channel_position[4]) {
+void ImagePipeline::read_ahead(const std::string& path, const ChannelOrder& channel_position) {
   std::lock_guard<std::mutex> lock(ahead_mutex_);
-  std::array<int8_t, 4> order{};
-  std::memcpy(order.data(), channel_position, 4);
+  const ChannelOrder order = channel_position;
   if (ahead_.count({path, order}) != 0 || ahead_.size() >= ahead_limit_) return;
   ahead_[{path, order}] = std::async(std::launch::async, [path, order] {
     std::string why;
-    auto image = read_image_file(path, order.data(), why);
+    auto image = read_image_file(path, order, why);
     return std::make_pair(std::move(image), why);
   });
 }
@@ -60,7 +57,7 @@ void ImagePipeline::write_grey(const std::string& path, const Image& image,
   if (writers_.empty())
     for (unsigned i = 0; i < writer_count_; ++i) writers_.emplace_back([this] { writer(); });
   room_.wait(lock, [&] { return queue_.size() < capacity_; });
-  queue_.push_back(Job{path, std::move(grey), std::move(done)});
+  queue_.push_back(Job{path, std::move(grey), std::move(done), order_.ticket()});
   work_.notify_one();
 }
 
@@ -90,7 +87,7 @@ void ImagePipeline::writer() {
     lock.unlock();
     std::string error;
     write_grey_levels(job.path, job.grey, error);
-    job.done(error);
+    order_.done(job.ticket, [done = std::move(job.done), error] { done(error); });
     lock.lock();
     --busy_;
     if (queue_.empty() && busy_ == 0) idle_.notify_all();

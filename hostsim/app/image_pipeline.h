@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/files/completion_order.h"
 #include "hostsim/base/image.h"
 
 namespace hostsim {
@@ -30,11 +31,12 @@ class ImagePipeline {
   ImagePipeline& operator=(const ImagePipeline&) = delete;
 
   // The picture at path: the one read ahead when it was, else read now.
-  std::optional<Image> read(const std::string& path, const int8_t channel_position[4], std::string& error);
-  void read_ahead(const std::string& path, const int8_t channel_position[4]);
+  std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, std::string& error);
+  void read_ahead(const std::string& path, const ChannelOrder& channel_position);
 
   // Queues a grey view to be written, as its levels, a byte a pixel; waits
-  // while the queue is full.
+  // while the queue is full. done is called in the order the views were
+  // queued, whichever writer finishes first.
   void write_grey(const std::string& path, const Image& image, std::function<void(const std::string& error)> done);
   // Waits until every write queued is done.
   void finish_writes();
@@ -46,12 +48,14 @@ class ImagePipeline {
     std::string path;
     GreyLevels grey;
     std::function<void(const std::string&)> done;
+    uint64_t ticket;
   };
   void writer();
 
   std::mutex mutex_;
   std::condition_variable work_, room_, idle_;
   std::deque<Job> queue_;
+  CompletionOrder order_;
   unsigned writer_count_;
   size_t busy_ = 0, capacity_;
   bool stopping_ = false;
@@ -60,7 +64,7 @@ class ImagePipeline {
   // The pictures being read ahead, by path and channel order; ahead_limit_ at most.
   size_t ahead_limit_;
   std::mutex ahead_mutex_;
-  std::map<std::pair<std::string, std::array<int8_t, 4>>, std::future<std::pair<std::optional<Image>, std::string>>>
+  std::map<std::pair<std::string, ChannelOrder>, std::future<std::pair<std::optional<Image>, std::string>>>
       ahead_;
 };
 

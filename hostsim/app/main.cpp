@@ -8,6 +8,7 @@
 #include "hostsim/app/image_files.h"
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
+#include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/serve/http_server.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
   if (*serve) return hostsim::serve(live, hostsim::image_file_formats(), hostsim::ini_settings_format());
-  if (*matte) return hostsim::run_matte(m, hostsim::image_file_formats());
-  return hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format());
+  // A matte run lists the files it saves on standard output.
+  hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
+  if (*matte) return hostsim::run_matte(m, hostsim::image_file_formats(), reporter);
+  return hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
 }

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const auto write = extension == "tga" ? hostsim::write_tga_rgba : hostsim::write_rgba_file;
   namespace fs = std::filesystem;
   const fs::path dir(argv[1]);
-  const int8_t rgba[4] = {0, 1, 2, 3};
+  const hostsim::ChannelOrder rgba = hostsim::ChannelOrder::rgba();
   struct LayerSpec {
     const char* name;
     int first, count, width, height;

@@ -13,7 +13,7 @@ Image make_image(int32_t width, int32_t height, uint32_t fill) {
   return image;
 }
 
-uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+uint32_t host_pixel(const ChannelOrder& channel_position, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   uint8_t bytes[4] = {};
   bytes[channel_position[0] & 3] = r;
   bytes[channel_position[1] & 3] = g;
@@ -24,7 +24,7 @@ uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint
   return p;
 }
 
-std::array<uint8_t, 4> rgba_of(uint32_t pixel, const int8_t channel_position[4]) {
+std::array<uint8_t, 4> rgba_of(uint32_t pixel, const ChannelOrder& channel_position) {
   uint8_t bytes[4];
   std::memcpy(bytes, &pixel, 4);
   return {bytes[channel_position[0] & 3], bytes[channel_position[1] & 3], bytes[channel_position[2] & 3],

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostsim/base/channel_order.h"
+
 namespace hostsim {
 
 struct Image {
@@ -25,10 +27,10 @@ inline uint8_t pixel_byte(const Image& image, int32_t x, int32_t y, int k) {
 }
 
 // A host pixel from red, green, blue and alpha, laid out by the channel positions.
-uint32_t host_pixel(const int8_t channel_position[4], uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+uint32_t host_pixel(const ChannelOrder& channel_position, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
 // Red, green, blue and alpha of a host pixel laid out by the channel positions.
-std::array<uint8_t, 4> rgba_of(uint32_t pixel, const int8_t channel_position[4]);
+std::array<uint8_t, 4> rgba_of(uint32_t pixel, const ChannelOrder& channel_position);
 
 // FNV-1a over the bytes of a run of pixels.
 uint64_t checksum(const uint32_t* pixels, size_t count, uint64_t seed = 0xcbf29ce484222325ull);

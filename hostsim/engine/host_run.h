@@ -1,38 +1,37 @@
 // One run of the host with the plug-in loaded, on a project of files: what
 // `hostsim run` plays a session file through and `hostsim serve` drives
-// from a browser. It loads the plug-in, opens the project and the settings
-// file, writes the saved images, snapshots and transcript as steps run, and
-// at the end stores the settings and the project.
+// from a browser. HostRun keeps the run's life cycle: it opens what the run
+// needs, runs steps with the saved images, snapshots and transcript they
+// make, and at the end stores the settings and the project. It prints
+// nothing: what a person is told goes to the reporter it is given.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "hostsim/files/image_formats.h"
-#include "hostsim/engine/runner.h"
+#include "hostsim/engine/reporter.h"
+#include "hostsim/engine/run_config.h"
 #include "hostsim/engine/session.h"
-#include "hostsim/sim/sim_host.h"
 #include "hostsim/engine/transcript.h"
+#include "hostsim/files/image_formats.h"
+#include "hostsim/files/settings_format.h"
+#include "hostsim/sim/sim_host.h"
 
 namespace hostsim {
-
-// Checks what a run is given before anything is read or written; the exit
-// status, 0 when it can go on. The reason is printed.
-int check_run_config(const RunConfig& config, const ImageFormats& images);
 
 class HostRun {
  public:
   // Starts the run; status() tells whether it could. session_name names the
   // steps' source in messages and the transcript ("live" for the browser).
+  // The reporter must outlive the run.
   HostRun(const RunConfig& config, const ImageFormats& images, const SettingsFormat& settings,
-          std::string session_name);
+          std::string session_name, Reporter& reporter);
   ~HostRun();
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;
 
-  // Non-zero when the run could not start (the reason was printed).
+  // Non-zero when the run could not start (the reporter was told why).
   int status() const { return status_; }
   SimHost& host() { return *host_; }
 
@@ -40,7 +39,7 @@ class HostRun {
   // failed, if it did.
   SessionFailure step(const Step& step);
 
-  // Prints the failure that ends the session and makes it the exit status.
+  // Tells the failure that ends the session and makes it the exit status.
   void stop_at(const SessionFailure& failure);
 
   // Ends the run: answers never asked for, the transcript, the settings, the
@@ -54,17 +53,19 @@ class HostRun {
   // OUT/report.json; returns an error text, or empty.
   std::string write_report();
 
-  // The files saved so far, in the order they were put in place.
-  std::vector<std::string> saved_files() const;
-
  private:
-  void write_findings(int line);
-  void saved(const std::string& file, const std::string& error);
-
   struct State;
+  void start(const ImageFormats& images, const SettingsFormat& settings);
+  void save_view(const std::string& file_name, const Image& pixels);
+  void saved(const std::string& file, const std::string& error);
+  void written(const Layer& layer, int32_t number);
+  SessionFailure write_snapshot(const std::string& name, const Image& picture);
+  void logged(const Step& step, const std::string& note);
+  void write_findings(int line);
+  void keep(int status, const std::string& reason);
+
   std::unique_ptr<State> state_;
   std::unique_ptr<SimHost> host_;
-  std::vector<std::string> saved_files_;
   int status_ = kExitSuccess;
 };
 

@@ -1,6 +1,5 @@
 #include "hostsim/engine/matte.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "hostsim/files/file_io.h"
@@ -44,14 +43,15 @@ std::string matte_session(const MatteRequest& r, int32_t first, int32_t last, co
   return s;
 }
 
-int run_matte(const MatteRequest& r, const ImageFormats& images) {
-  auto usage = [](const std::string& message) {
-    std::fprintf(stderr, "hostsim: %s\n", message.c_str());
-    return static_cast<int>(kExitUsage);
+int run_matte(const MatteRequest& r, const ImageFormats& images, Reporter& reporter) {
+  auto stop = [&reporter](int status, const std::string& message) {
+    reporter.tell(Reporter::Level::kStop, {"", message});
+    return status;
   };
+  auto usage = [&stop](const std::string& message) { return stop(kExitUsage, message); };
   if (r.low < 0 || r.high > 255 || r.low >= r.high)
     return usage("the clips must satisfy 0 <= --low < --high <= 255, as the panel keeps them");
-  const int8_t rgba[4] = {0, 1, 2, 3};
+  const ChannelOrder rgba = ChannelOrder::rgba();
   const ProjectFolder folder = open_project_folder(r.input, rgba, images);
   if (!folder.error.empty()) return usage(folder.error);
   const Layer& layer = folder.project.layers[0];
@@ -76,21 +76,15 @@ int run_matte(const MatteRequest& r, const ImageFormats& images) {
   run.saved_flat = true;
   run.session = (fs::path(run.out) / "matte.session").string();
   run.strict = true;  // every question is answered: a warning means something went wrong
-  run.list_saved = true;
   std::error_code ec;
   fs::create_directories(run.out, ec);
-  if (ec) {
-    std::fprintf(stderr, "hostsim: cannot create the output folder %s: %s\n", run.out.c_str(), ec.message().c_str());
-    return kExitWrite;
-  }
-  if (const std::string e = write_file_atomically(run.session, matte_session(r, first, last, base)); !e.empty()) {
-    std::fprintf(stderr, "hostsim: %s\n", e.c_str());
-    return kExitWrite;
-  }
-  const int status = run_program(run, images, SettingsFormat{});
+  if (ec) return stop(kExitWrite, "cannot create the output folder " + run.out + ": " + ec.message());
+  if (const std::string e = write_file_atomically(run.session, matte_session(r, first, last, base)); !e.empty())
+    return stop(kExitWrite, e);
+  const int status = run_program(run, images, SettingsFormat{}, reporter);
   if (status == kExitSuccess)
-    std::fprintf(stderr, "hostsim: the session is in %s: hostsim run --session %s replays it\n", run.session.c_str(),
-                 run.session.c_str());
+    reporter.tell(Reporter::Level::kInfo,
+                  {"", "the session is in " + run.session + ": hostsim run --session " + run.session + " replays it"});
   return status;
 }
 

@@ -31,7 +31,8 @@ std::optional<std::pair<int32_t, int32_t>> parse_frame_range(const std::string& 
 std::string matte_session(const MatteRequest& request, int32_t first, int32_t last, const std::string& base);
 
 // Checks the request, writes the session to OUT/matte.session and runs it.
-// Returns the exit status, as run_program does.
-int run_matte(const MatteRequest& request, const ImageFormats& images);
+// Returns the exit status, as run_program does. Each saved file is told to
+// the reporter, which lists them (the terminal's, on standard output).
+int run_matte(const MatteRequest& request, const ImageFormats& images, Reporter& reporter);
 
 }  // namespace hostsim

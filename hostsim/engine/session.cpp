@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <map>
+#include <utility>
 #include <sstream>
 
 #include "host/panel_interface.h"
@@ -12,153 +12,310 @@
 
 namespace hostsim {
 
-const char kSessionSteps[] =
-    "Session steps, one a line, # for comments:\n"
-    "  open | parameters N | about | start | work | close | finish     the entry points\n"
-    "  event opened|closed|close-a|close-b|CODE                       panel events\n"
-    "  move X Y | click CONTROL | slide CONTROL STEP                   the user on the panel\n"
-    "      CONTROL: start end shift invert layer-up layer-down prev-image next-image save write, or an id\n"
-    "  answer choice first|second | answer number N|keep | answer file TEXT | answer cancel\n"
-    "                                   answers are queued for the questions to come\n"
-    "  prefer LANGUAGE                  the host's preferred language (\\xE7 for a byte)\n"
-    "  undo                             back to the last undo point\n"
-    "  snapshot panel FILE [SCALE]      the panel painted, SCALE times (default 4)\n"
-    "  snapshot view FILE [checker]     the current image as the viewer shows it: opaque, or\n"
-    "                                   over a checkerboard where it is transparent\n"
-    "The entry points' steps need open first; move, click and slide need the panel open:\n"
-    "parameters 0, then event opened.";
-
 namespace {
 
-const std::map<std::string, int32_t> kControls = {
-    {"start", CTL_START},
-    {"end", CTL_END},
-    {"invert", CTL_INVERT},
-    {"layer-up", CTL_LAYER_UP},
-    {"layer-down", CTL_LAYER_DOWN},
-    {"prev-image", CTL_PREV_IMAGE},
-    {"next-image", CTL_NEXT_IMAGE},
-    {"shift", CTL_SHIFT},
-    {"save", CTL_SAVE},
+// The panel's controls by the names a session gives them, in the order the
+// help lists them.
+const std::pair<const char*, int32_t> kControls[] = {
+    {"start", CTL_START},         {"end", CTL_END},               {"shift", CTL_SHIFT},
+    {"invert", CTL_INVERT},       {"layer-up", CTL_LAYER_UP},     {"layer-down", CTL_LAYER_DOWN},
+    {"prev-image", CTL_PREV_IMAGE}, {"next-image", CTL_NEXT_IMAGE}, {"save", CTL_SAVE},
     {"write", CTL_WRITE},
 };
 
-const std::map<std::string, int32_t> kEvents = {
+const std::pair<const char*, int32_t> kEvents[] = {
     {"opened", EVT_PANEL_OPENED},
     {"closed", EVT_PANEL_CLOSED},
     {"close-a", EVT_CLOSE_REQUEST_A},
     {"close-b", EVT_CLOSE_REQUEST_B},
 };
 
-bool to_int(const std::string& word, int32_t& value) {
-  const auto n = parse_int32(word);
-  if (n) value = *n;
-  return n.has_value();
-}
+using Words = std::vector<std::string>;
 
-std::vector<std::string> words_of(const std::string& line) {
+Words words_of(const std::string& line) {
   std::istringstream in(line);
-  std::vector<std::string> words;
+  Words words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
 
+bool number_at(const Words& w, size_t i, int32_t& value) {
+  const auto n = i < w.size() ? parse_int32(w[i]) : std::nullopt;
+  if (n) value = *n;
+  return n.has_value();
+}
+
+// A name from the table, or a number.
+bool named_at(const Words& w, size_t i, const std::pair<const char*, int32_t>* names, size_t count, int32_t& value) {
+  for (size_t k = 0; i < w.size() && k < count; ++k)
+    if (w[i] == names[k].first) {
+      value = names[k].second;
+      return true;
+    }
+  return number_at(w, i, value);
+}
+
+bool control_at(const Words& w, size_t i, int32_t& value) {
+  return i < w.size() && named_at(w, i, kControls, std::size(kControls), value);
+}
+
+// "\xE7" in a word stands for the byte 0xE7.
+std::string unescaped(const std::string& word) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word.compare(i, 2, "\\x") == 0 && i + 3 < word.size() &&
+        std::isxdigit(static_cast<unsigned char>(word[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(word[i + 3]))) {
+      out += static_cast<char>(std::stoi(word.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += word[i];
+    }
+  }
+  return out;
+}
+
+// How a line parsed: read, not readable as its verb ("cannot read the
+// step"), or wrong in a way the error says.
+struct Parsed {
+  bool ok = true;
+  std::string error;
+};
+const Parsed kRead{};
+const Parsed kUnreadable{false, ""};
+Parsed wrong(std::string error) { return {false, std::move(error)}; }
+
+// What a step works on while it runs.
+struct StepScope {
+  SimHost& host;
+  const SessionHooks& hooks;
+  std::deque<int>& choice_lines;
+  std::deque<int>& number_lines;
+  std::deque<int>& file_lines;
+  std::string note;  // the step's result for the transcript ("result N" for events)
+};
+
+// ---- each verb's parse and run ----
+
+Parsed words_only(const Words&, const std::string&, Step&) { return kRead; }
+Parsed parse_parameters(const Words& w, const std::string&, Step& s) {
+  return number_at(w, 1, s.a) ? kRead : kUnreadable;
+}
+Parsed parse_event(const Words& w, const std::string&, Step& s) {
+  return named_at(w, 1, kEvents, std::size(kEvents), s.a) ? kRead : wrong("unknown event '" + w[1] + "'");
+}
+Parsed parse_move(const Words& w, const std::string&, Step& s) {
+  return number_at(w, 1, s.a) && number_at(w, 2, s.b) ? kRead : kUnreadable;
+}
+Parsed parse_click(const Words& w, const std::string&, Step& s) {
+  return control_at(w, 1, s.a) ? kRead : wrong("unknown control '" + w[1] + "'");
+}
+Parsed parse_slide(const Words& w, const std::string&, Step& s) {
+  if (!control_at(w, 1, s.a)) return wrong("unknown control '" + w[1] + "'");
+  return number_at(w, 2, s.b) ? kRead : wrong("the step '" + w[2] + "' is not a 32-bit number");
+}
+Parsed parse_choice(const Words& w, const std::string&, Step& s) {
+  if (w[2] != "first" && w[2] != "second") return kUnreadable;
+  s.a = w[2] == "first" ? 1 : 0;
+  return kRead;
+}
+Parsed parse_number(const Words& w, const std::string&, Step& s) {
+  return number_at(w, 2, s.a) ? kRead : wrong("the number '" + w[2] + "' is not a 32-bit number");
+}
+Parsed parse_file(const Words&, const std::string& line, Step& s) {
+  // The rest of the line after "file" and one space, as typed.
+  const size_t at = line.find("file") + 4;
+  s.text = at < line.size() ? line.substr(at + 1) : std::string();
+  return kRead;
+}
+Parsed parse_prefer(const Words& w, const std::string&, Step& s) {
+  s.text = unescaped(w[1]);
+  return kRead;
+}
+Parsed parse_snapshot_panel(const Words& w, const std::string&, Step& s) {
+  s.text = w[2];
+  s.a = 4;
+  if (w.size() == 4 && (!number_at(w, 3, s.a) || s.a < 1 || s.a > 32)) return wrong("the scale must be 1 to 32");
+  return kRead;
+}
+Parsed parse_snapshot_view(const Words& w, const std::string&, Step& s) {
+  if (w.size() == 4 && w[3] != "checker") return kUnreadable;
+  s.text = w[2];
+  s.a = w.size() == 4 ? 1 : 0;
+  return kRead;
+}
+
+SessionFailure run_open(StepScope& c, const Step&) { return c.host.open(), SessionFailure{}; }
+SessionFailure run_parameters(StepScope& c, const Step& s) { return c.host.parameters(s.a), SessionFailure{}; }
+SessionFailure run_event(StepScope& c, const Step& s) {
+  c.note = "result " + std::to_string(c.host.msg(static_cast<uint32_t>(s.a)));
+  return {};
+}
+SessionFailure run_move(StepScope& c, const Step& s) { return c.host.msg(EVT_PANEL_MOVED, {s.a, s.b}), SessionFailure{}; }
+SessionFailure run_click(StepScope& c, const Step& s) {
+  c.note = "result " + std::to_string(c.host.msg(EVT_BUTTON_CLICKED, {s.a}));
+  return {};
+}
+SessionFailure run_slide(StepScope& c, const Step& s) {
+  return c.host.msg(EVT_MINISLIDER_MOVED, {s.a, s.b}), SessionFailure{};
+}
+SessionFailure run_about(StepScope& c, const Step&) { return c.host.about(), SessionFailure{}; }
+SessionFailure run_start(StepScope& c, const Step&) { return c.host.start(), SessionFailure{}; }
+SessionFailure run_work(StepScope& c, const Step&) { return c.host.work(), SessionFailure{}; }
+SessionFailure run_close(StepScope& c, const Step&) { return c.host.close(), SessionFailure{}; }
+SessionFailure run_finish(StepScope& c, const Step&) { return c.host.finish(), SessionFailure{}; }
+SessionFailure run_prefer(StepScope& c, const Step& s) {
+  c.host.settings()["multilanguage"]["prefered"] = s.text;
+  return {};
+}
+SessionFailure run_choice(StepScope& c, const Step& s) {
+  c.host.answers().choices.push_back(s.a);
+  c.choice_lines.push_back(s.line);
+  return {};
+}
+SessionFailure run_number(StepScope& c, const Step& s) {
+  c.host.answers().numbers.push_back(s.a);
+  c.number_lines.push_back(s.line);
+  return {};
+}
+SessionFailure run_keep(StepScope& c, const Step& s) {
+  c.host.answers().numbers.push_back(std::nullopt);
+  c.number_lines.push_back(s.line);
+  return {};
+}
+SessionFailure run_file(StepScope& c, const Step& s) {
+  c.host.answers().files.push_back(s.text);
+  c.file_lines.push_back(s.line);
+  return {};
+}
+SessionFailure run_cancel(StepScope& c, const Step& s) {
+  c.host.answers().files.push_back("Cancel");
+  c.file_lines.push_back(s.line);
+  return {};
+}
+SessionFailure run_undo(StepScope& c, const Step&) {
+  if (!c.host.undo()) return {SessionFailure::kStep, "nothing to undo"};
+  return {};
+}
+SessionFailure run_snapshot_panel(StepScope& c, const Step& s) {
+  if (!c.hooks.write_panel) return {};
+  return c.hooks.write_panel(s.text, paint_panel(c.host.panel(), c.host.options().channel_position, s.a));
+}
+SessionFailure run_snapshot_view(StepScope& c, const Step& s) {
+  if (!c.hooks.write_view) return {};
+  return c.hooks.write_view(s.text, c.host.destination(), s.a != 0);
+}
+
+// The session language: each verb with the words that name it, how many
+// words a line of it has (0: any), its arguments and help as `hostsim run
+// --help` lists them, its step, its parse and its run. A line is the verb
+// whose name its first words are, the longest name first.
+struct Verb {
+  const char* name;
+  size_t least, most;  // words on the line, the name's included
+  const char* arguments;
+  const char* help;
+  Step::Kind kind;
+  Parsed (*parse)(const Words&, const std::string& line, Step&);
+  SessionFailure (*run)(StepScope&, const Step&);
+};
+
+const Verb kVerbs[] = {
+    {"open", 1, 1, "", "PI_Open: the plug-in gets its record", Step::kOpen, words_only, run_open},
+    {"parameters", 2, 2, "N", "PI_Parameters: 0 opens the panel", Step::kParameters, parse_parameters,
+     run_parameters},
+    {"event", 2, 2, "opened|closed|close-a|close-b|CODE", "a panel event", Step::kEvent, parse_event, run_event},
+    {"move", 3, 3, "X Y", "the user moves the panel", Step::kMove, parse_move, run_move},
+    {"click", 2, 2, "CONTROL", "the user clicks a button", Step::kClick, parse_click, run_click},
+    {"slide", 3, 3, "CONTROL STEP", "the user drags a minislider by STEP", Step::kSlide, parse_slide, run_slide},
+    {"about", 1, 1, "", "PI_About", Step::kAbout, words_only, run_about},
+    {"start", 1, 1, "", "PI_Start", Step::kStart, words_only, run_start},
+    {"work", 1, 1, "", "PI_Work", Step::kWork, words_only, run_work},
+    {"close", 1, 1, "", "PI_Close", Step::kClose, words_only, run_close},
+    {"finish", 1, 1, "", "PI_Finish", Step::kFinish, words_only, run_finish},
+    {"prefer", 2, 2, "LANGUAGE", "the host's preferred language (\\xE7 for a byte)", Step::kPrefer, parse_prefer,
+     run_prefer},
+    {"answer choice", 3, 3, "first|second", "queued for the questions to come, as every answer", Step::kAnswerChoice,
+     parse_choice, run_choice},
+    {"answer number keep", 3, 3, "", "the number left as proposed", Step::kAnswerKeep, words_only, run_keep},
+    {"answer number", 3, 3, "N", "a number", Step::kAnswerNumber, parse_number, run_number},
+    {"answer file", 2, 0, "TEXT", "a file name, the rest of the line as typed", Step::kAnswerFile, parse_file,
+     run_file},
+    {"answer cancel", 2, 2, "", "the file request closed", Step::kAnswerCancel, words_only, run_cancel},
+    {"undo", 1, 1, "", "back to the last undo point", Step::kUndo, words_only, run_undo},
+    {"snapshot panel", 3, 4, "FILE [SCALE]", "the panel painted, SCALE times (default 4)", Step::kSnapshotPanel,
+     parse_snapshot_panel, run_snapshot_panel},
+    {"snapshot view", 3, 4, "FILE [checker]",
+     "the current image as the viewer shows it: opaque, or over a checkerboard where it is transparent",
+     Step::kSnapshotView, parse_snapshot_view, run_snapshot_view},
+};
+
+// The verb a line's words name, the one of the longest name.
+const Verb* verb_of(const Words& w) {
+  const Verb* best = nullptr;
+  size_t best_words = 0;
+  for (const Verb& v : kVerbs) {
+    const Words name = words_of(v.name);
+    if (name.size() <= best_words || w.size() < name.size() || !std::equal(name.begin(), name.end(), w.begin()))
+      continue;
+    best = &v;
+    best_words = name.size();
+  }
+  return best;
+}
+
+const Verb& verb_of(Step::Kind kind) {
+  for (const Verb& v : kVerbs)
+    if (v.kind == kind) return v;
+  return kVerbs[0];
+}
+
 }  // namespace
+
+std::string session_steps_help() {
+  std::string out = "Session steps, one a line, # for comments:\n";
+  for (const Verb& v : kVerbs) {
+    std::string usage = "  " + std::string(v.name) + (*v.arguments != '\0' ? " " + std::string(v.arguments) : "");
+    usage.resize(std::max<size_t>(usage.size() + 2, 44), ' ');
+    out += usage + v.help + "\n";
+  }
+  out += "CONTROL is one of";
+  for (const auto& [name, id] : kControls) out += std::string(" ") + name;
+  out += ", or an id.\n";
+  out +=
+      "The entry points' steps need open first; move, click and slide need the panel open:\n"
+      "parameters 0, then event opened.";
+  return out;
+}
+
+const char* control_name(int32_t id) {
+  for (const auto& [name, control] : kControls)
+    if (control == id) return name;
+  return "";
+}
 
 ParsedSession parse_session(const std::string& text, const std::string& file_name) {
   ParsedSession out;
   std::istringstream in(text);
   std::string line;
-  int number = 0;
-  auto fail = [&](const std::string& what) {
-    out.steps.clear();
-    out.error = file_name + ":" + std::to_string(number) + ": " + what;
-    return out;
-  };
-  while (std::getline(in, line)) {
-    ++number;
+  for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> w = words_of(line);
+    const Words w = words_of(line);
     if (w.empty() || w[0][0] == '#') continue;
     Step s{};
     s.line = number;
     s.source = line.substr(line.find_first_not_of(" \t"));
-    const std::string& verb = w[0];
-    auto count = [&](size_t n) { return w.size() == n; };
-    auto number_at = [&](size_t i, int32_t& v) { return i < w.size() && to_int(w[i], v); };
-    auto control_at = [&](size_t i, int32_t& v) {
-      if (i >= w.size()) return false;
-      auto it = kControls.find(w[i]);
-      if (it != kControls.end()) {
-        v = it->second;
-        return true;
-      }
-      return to_int(w[i], v);
-    };
-    if (verb == "open" && count(1)) {
-      s.kind = Step::kOpen;
-    } else if (verb == "parameters" && count(2) && number_at(1, s.a)) {
-      s.kind = Step::kParameters;
-    } else if (verb == "event" && count(2)) {
-      s.kind = Step::kEvent;
-      auto it = kEvents.find(w[1]);
-      if (it != kEvents.end()) s.a = it->second;
-      else if (!number_at(1, s.a)) return fail("unknown event '" + w[1] + "'");
-    } else if (verb == "move" && count(3) && number_at(1, s.a) && number_at(2, s.b)) {
-      s.kind = Step::kMove;
-    } else if (verb == "click" && count(2)) {
-      s.kind = Step::kClick;
-      if (!control_at(1, s.a)) return fail("unknown control '" + w[1] + "'");
-    } else if (verb == "slide" && count(3)) {
-      s.kind = Step::kSlide;
-      if (!control_at(1, s.a)) return fail("unknown control '" + w[1] + "'");
-      if (!number_at(2, s.b)) return fail("the step '" + w[2] + "' is not a 32-bit number");
-    } else if (count(1) && (verb == "about" || verb == "start" || verb == "work" || verb == "close" ||
-                            verb == "finish" || verb == "undo")) {
-      s.kind = verb == "about"   ? Step::kAbout
-               : verb == "start" ? Step::kStart
-               : verb == "work"  ? Step::kWork
-               : verb == "close" ? Step::kClose
-               : verb == "undo"  ? Step::kUndo
-                                 : Step::kFinish;
-    } else if (verb == "answer" && w.size() >= 2 && w[1] == "choice" && count(3) &&
-               (w[2] == "first" || w[2] == "second")) {
-      s.kind = Step::kAnswerChoice;
-      s.a = w[2] == "first" ? 1 : 0;
-    } else if (verb == "answer" && w.size() >= 2 && w[1] == "number" && count(3)) {
-      if (w[2] == "keep") s.kind = Step::kAnswerKeep;
-      else if (number_at(2, s.a)) s.kind = Step::kAnswerNumber;
-      else return fail("the number '" + w[2] + "' is not a 32-bit number");
-    } else if (verb == "answer" && w.size() >= 2 && w[1] == "file") {
-      // The rest of the line after "file" and one space, as typed.
-      const size_t at = line.find("file") + 4;
-      s.kind = Step::kAnswerFile;
-      s.text = at < line.size() ? line.substr(at + 1) : std::string();
-    } else if (verb == "prefer" && count(2)) {
-      s.kind = Step::kPrefer;
-      for (size_t i = 0; i < w[1].size(); ++i) {
-        if (w[1].compare(i, 2, "\\x") == 0 && i + 3 < w[1].size() &&
-            std::isxdigit(static_cast<unsigned char>(w[1][i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(w[1][i + 3]))) {
-          s.text += static_cast<char>(std::stoi(w[1].substr(i + 2, 2), nullptr, 16));
-          i += 3;
-        } else {
-          s.text += w[1][i];
-        }
-      }
-    } else if (verb == "answer" && count(2) && w[1] == "cancel") {
-      s.kind = Step::kAnswerCancel;
-    } else if (verb == "snapshot" && w.size() >= 3 && w[1] == "panel" && (count(3) || count(4))) {
-      s.kind = Step::kSnapshotPanel;
-      s.text = w[2];
-      s.a = 4;
-      if (count(4) && (!number_at(3, s.a) || s.a < 1 || s.a > 32)) return fail("the scale must be 1 to 32");
-    } else if (verb == "snapshot" && (count(3) || (count(4) && w[3] == "checker")) && w[1] == "view") {
-      s.kind = Step::kSnapshotView;
-      s.text = w[2];
-      s.a = count(4) ? 1 : 0;
-    } else {
-      return fail("cannot read the step '" + line + "'");
+    const Verb* verb = verb_of(w);
+    Parsed parsed = kUnreadable;
+    if (verb != nullptr && w.size() >= verb->least && (verb->most == 0 || w.size() <= verb->most)) {
+      s.kind = verb->kind;
+      parsed = verb->parse(w, line, s);
+    }
+    if (!parsed.ok) {
+      out.steps.clear();
+      out.error = file_name + ":" + std::to_string(number) + ": " +
+                  (parsed.error.empty() ? "cannot read the step '" + line + "'" : parsed.error);
+      return out;
     }
     out.steps.push_back(std::move(s));
   }
@@ -188,52 +345,9 @@ SessionFailure SessionRunner::run(const Step& s) {
   const SessionHooks& hooks = hooks_;
   const size_t violations = host.violations().size();
   auto at_line = [&](SessionFailure failure) { return placed(s.line, std::move(failure)); };
-  std::string note;
-  SessionFailure failure;
-  switch (s.kind) {
-    case Step::kOpen: host.open(); break;
-    case Step::kParameters: host.parameters(s.a); break;
-    case Step::kEvent: note = "result " + std::to_string(host.msg(static_cast<uint32_t>(s.a))); break;
-    case Step::kMove: host.msg(EVT_PANEL_MOVED, {s.a, s.b}); break;
-    case Step::kClick: note = "result " + std::to_string(host.msg(EVT_BUTTON_CLICKED, {s.a})); break;
-    case Step::kSlide: host.msg(EVT_MINISLIDER_MOVED, {s.a, s.b}); break;
-    case Step::kAbout: host.about(); break;
-    case Step::kStart: host.start(); break;
-    case Step::kWork: host.work(); break;
-    case Step::kClose: host.close(); break;
-    case Step::kFinish: host.finish(); break;
-    case Step::kPrefer: host.settings()["multilanguage"]["prefered"] = s.text; break;
-    case Step::kAnswerChoice:
-      host.answers().choices.push_back(s.a);
-      choice_lines_.push_back(s.line);
-      break;
-    case Step::kAnswerNumber:
-      host.answers().numbers.push_back(s.a);
-      number_lines_.push_back(s.line);
-      break;
-    case Step::kAnswerKeep:
-      host.answers().numbers.push_back(std::nullopt);
-      number_lines_.push_back(s.line);
-      break;
-    case Step::kAnswerFile:
-      host.answers().files.push_back(s.text);
-      file_lines_.push_back(s.line);
-      break;
-    case Step::kAnswerCancel:
-      host.answers().files.push_back("Cancel");
-      file_lines_.push_back(s.line);
-      break;
-    case Step::kUndo:
-      if (!host.undo()) failure = {SessionFailure::kStep, "nothing to undo"};
-      break;
-    case Step::kSnapshotPanel:
-      if (hooks.write_panel)
-        failure = hooks.write_panel(s.text, paint_panel(host.panel(), host.options().channel_position, s.a));
-      break;
-    case Step::kSnapshotView:
-      if (hooks.write_view) failure = hooks.write_view(s.text, host.destination(), s.a != 0);
-      break;
-  }
+  StepScope scope{host, hooks, choice_lines_, number_lines_, file_lines_, {}};
+  const SessionFailure failure = verb_of(s.kind).run(scope, s);
+  const std::string& note = scope.note;
   if (failure) return at_line(failure);
   keep_last(choice_lines_, host.answers().choices.size());
   keep_last(number_lines_, host.answers().numbers.size());

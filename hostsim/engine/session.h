@@ -1,5 +1,5 @@
 // A user's session with the plug-in: one step a line, run in order against a
-// SimHost, each step checked after it runs. kSessionSteps lists the steps;
+// SimHost, each step checked after it runs. session_steps_help() lists the steps;
 // `hostsim run --help` prints it.
 #pragma once
 
@@ -42,8 +42,12 @@ struct Step {
   std::string source;  // the line as the session file has it
 };
 
-// The steps a session file may hold, one a line, as the help shows them.
-extern const char kSessionSteps[];
+// The steps a session file may hold, one a line, as `hostsim run --help`
+// shows them: made from the table the parser and the runner use.
+std::string session_steps_help();
+
+// The name a session gives a panel control, or empty for an id it has no name for.
+const char* control_name(int32_t id);
 
 struct ParsedSession {
   std::vector<Step> steps;

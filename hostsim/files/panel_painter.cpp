@@ -47,7 +47,7 @@ struct Painter {
 
 }  // namespace
 
-Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t scale) {
+Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int32_t scale) {
   scale = std::clamp(scale, 1, 32);
   const int32_t width = std::clamp(panel.width, 1, 1024), height = std::clamp(panel.height, 1, 1024);
   Painter p{make_image(width * scale, height * scale), scale};

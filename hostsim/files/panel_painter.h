@@ -12,6 +12,6 @@ namespace hostsim {
 
 // RGBA bytes in memory order (channel positions 0, 1, 2, 3), scale pixels a
 // panel pixel. Panel pictures are read in the host's channel order.
-Image paint_panel(const Panel& panel, const int8_t channel_position[4], int32_t scale);
+Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int32_t scale);
 
 }  // namespace hostsim

@@ -163,7 +163,7 @@ std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error)
 
 }  // namespace
 
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
+ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
                                   const ImageFormats& formats) {
   ProjectFolder out;
   std::error_code ec;
@@ -215,20 +215,20 @@ ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_p
     out.patterns.push_back(sequence.pattern);
   }
   out.project.current_image = out.project.layers[0].first_image;
-  std::array<int8_t, 4> order4{channel_position[0], channel_position[1], channel_position[2], channel_position[3]};
+  const ChannelOrder channels = channel_position;
   const auto files = out.files;
   auto read = formats.read;
   auto read_ahead = formats.read_ahead;
-  out.project.loader = [files, order4, read, read_ahead](const Layer& layer, int32_t number) {
+  out.project.loader = [files, channels, read, read_ahead](const Layer& layer, int32_t number) {
     std::string error;
     const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
     const auto index = static_cast<size_t>(number - layer.first_image);
-    auto image = read(layer_files[index], order4.data(), error);
+    auto image = read(layer_files[index], channels, error);
     // A range is walked forward: the next images are read while the plug-in
     // works on this one, as many as the reader takes.
     constexpr size_t kOffered = 8;
     for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
-      read_ahead(layer_files[next], order4.data());
+      read_ahead(layer_files[next], channels);
     if (!image) {
       std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());
       return Image{};
@@ -242,7 +242,7 @@ namespace {
 
 // Writes the project into folder, which is new and hostsim's own.
 std::string write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
-                               const int8_t channel_position[4], const ImageFormats& formats,
+                               const ChannelOrder& channel_position, const ImageFormats& formats,
                                const std::string& extension) {
   std::string list;
   std::error_code ec;
@@ -277,7 +277,7 @@ std::string write_project_into(const fs::path& folder, const Project& project, c
 }  // namespace
 
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const ChannelOrder& channel_position, const ImageFormats& formats,
                                 const std::string& extension) {
   // "out/" names the folder out: the trailing separator does not make it a parent.
   fs::path target = fs::path(dir).lexically_normal();

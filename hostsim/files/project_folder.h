@@ -25,14 +25,14 @@ struct ProjectFolder {
 };
 
 // Reads the layout; images are read when first shown, in the channel order given.
-ProjectFolder open_project_folder(const std::string& dir, const int8_t channel_position[4],
+ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
                                   const ImageFormats& formats);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through
 // a temporary folder renamed when all is written. Returns an error text, or empty.
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const int8_t channel_position[4], const ImageFormats& formats,
+                                const ChannelOrder& channel_position, const ImageFormats& formats,
                                 const std::string& extension);
 
 }  // namespace hostsim

@@ -1,4 +1,5 @@
-// Where the files that "TV_SaveImage" names go on this system.
+// Where the files that "TV_SaveImage" names, and the snapshots a session
+// names, go on this system.
 #pragma once
 
 #include <string>
@@ -10,5 +11,9 @@ namespace hostsim {
 // component that could climb out of root ("..", ".", empty). The extension
 // of the image mode is added.
 std::string saved_file_path(const std::string& root, const std::string& name, const std::string& extension);
+
+// The file a session names for a snapshot, inside out: a relative path with
+// no ".." in it. Empty, with error set, for any other.
+std::string snapshot_path(const std::string& out, const std::string& name, std::string& error);
 
 }  // namespace hostsim

@@ -33,7 +33,7 @@ bool write_file(const std::string& path, int32_t width, int32_t height, int byte
 
 }  // namespace
 
-std::optional<Image> read_tga(const std::string& path, const int8_t channel_position[4], std::string& error) {
+std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto bad = [&](const char* why) -> std::optional<Image> {
@@ -84,7 +84,7 @@ std::optional<Image> read_tga(const std::string& path, const int8_t channel_posi
   return image;
 }
 
-bool write_tga_rgba(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error) {
+bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error) {
   std::vector<uint8_t> bgra(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto rgba = rgba_of(image.pixels[i], channel_position);
@@ -104,7 +104,7 @@ bool write_tga_grey(const std::string& path, const Image& image, std::string& er
 
 ImageFormats tga_formats() {
   // A changed picture keeps its name; TGA is written with colour and alpha whatever it held.
-  auto write_like = [](const std::string& path, const Image& image, const int8_t channel_position[4],
+  auto write_like = [](const std::string& path, const Image& image, const ChannelOrder& channel_position,
                        const std::string&,
                        std::string& error) { return write_tga_rgba(path, image, channel_position, error); };
   auto can_write = [](const std::string& extension) { return extension == "tga"; };

@@ -6,8 +6,8 @@
 
 namespace hostsim {
 
-std::optional<Image> read_tga(const std::string& path, const int8_t channel_position[4], std::string& error);
-bool write_tga_rgba(const std::string& path, const Image& image, const int8_t channel_position[4], std::string& error);
+std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, std::string& error);
+bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error);
 bool write_tga_grey(const std::string& path, const Image& image, std::string& error);
 
 // The three together.

@@ -1,9 +1,11 @@
 #include "hostsim/files/viewer_picture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace hostsim {
 
-Image viewer_picture(const Image& view, const int8_t channel_position[4], bool checker) {
-  const int8_t rgba_order[4] = {0, 1, 2, 3};
+Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bool checker) {
   Image out = make_image(view.width, view.height);
   for (int32_t y = 0; y < view.height; ++y) {
     for (int32_t x = 0; x < view.width; ++x) {
@@ -16,10 +18,73 @@ Image viewer_picture(const Image& view, const int8_t channel_position[4], bool c
           rgba[static_cast<size_t>(c)] =
               static_cast<uint8_t>((rgba[static_cast<size_t>(c)] * a + square * (255 - a) + 127) / 255);
       }
-      out.pixels[i] = host_pixel(rgba_order, rgba[0], rgba[1], rgba[2], 255);
+      out.pixels[i] = host_pixel(ChannelOrder::rgba(), rgba[0], rgba[1], rgba[2], 255);
     }
   }
   return out;
+}
+
+namespace {
+
+// The offsets into the view's bytes of the nearest source pixel of each
+// pixel shown: each column's within a row, and each row's start.
+struct Samples {
+  std::vector<size_t> columns, rows;
+};
+
+Samples nearest_samples(const Image& view, int32_t width, int32_t height) {
+  Samples s{std::vector<size_t>(static_cast<size_t>(width)), std::vector<size_t>(static_cast<size_t>(height))};
+  for (int32_t x = 0; x < width; ++x)
+    s.columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width) * 4;
+  for (int32_t y = 0; y < height; ++y)
+    s.rows[static_cast<size_t>(y)] =
+        static_cast<size_t>(static_cast<int64_t>(y) * view.height / height) * static_cast<size_t>(view.width) * 4;
+  return s;
+}
+
+bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t b) {
+  for (const size_t row : s.rows)
+    for (const size_t column : s.columns) {
+      const uint8_t* p = bytes + row + column;
+      if (p[r] != p[g] || p[g] != p[b]) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height) {
+  ViewBytes shown;
+  if (view.width == 0 || view.height == 0) {
+    shown.channels = 1;
+    return shown;
+  }
+  double shrink = 1.0;
+  if (fit_width > 0 && fit_height > 0)
+    shrink =
+        std::min({1.0, static_cast<double>(fit_width) / view.width, static_cast<double>(fit_height) / view.height});
+  shown.width = std::max(1, static_cast<int32_t>(view.width * shrink));
+  shown.height = std::max(1, static_cast<int32_t>(view.height * shrink));
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const Samples s = nearest_samples(view, shown.width, shown.height);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
+  const bool grey = all_grey(bytes, s, r, g, b);
+  shown.channels = grey ? 1 : 4;
+  shown.bytes.assign(s.columns.size() * s.rows.size() * static_cast<size_t>(shown.channels), '\0');
+  auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
+  for (const size_t row : s.rows)
+    for (const size_t column : s.columns) {
+      const uint8_t* p = bytes + row + column;
+      if (grey) {
+        *to++ = p[r];
+        continue;
+      }
+      *to++ = p[r];
+      *to++ = p[g];
+      *to++ = p[b];
+      *to++ = 255;  // the viewer shows the image opaque
+    }
+  return shown;
 }
 
 }  // namespace hostsim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hostsim/base/image.h"
 
@@ -12,6 +13,19 @@ namespace hostsim {
 // RGBA bytes in memory order (channel positions 0, 1, 2, 3), alpha 255.
 // With checker, each pixel is blended over 8 x 8 squares of light and dark
 // grey by its alpha; without, alpha is dropped.
-Image viewer_picture(const Image& view, const int8_t channel_position[4], bool checker);
+Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bool checker);
+
+// The view packed small for a page that draws it: one byte a pixel when
+// every pixel shown is grey (the plug-in's preview), else RGBA, opaque.
+struct ViewBytes {
+  std::string bytes;
+  int32_t width = 0, height = 0;
+  int channels = 4;
+};
+
+// The view shrunk, the nearest pixel taken, to fit within fit_width x
+// fit_height when those are positive and smaller; its proportions kept,
+// never larger than it is.
+ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height);
 
 }  // namespace hostsim

@@ -5,6 +5,7 @@
 
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
+#include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/tga.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"tga"}));
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
-  if (*matte) return hostsim::run_matte(m, hostsim::tga_formats());
-  return hostsim::run_program(o, hostsim::tga_formats(), hostsim::ini_settings_format());
+  // A matte run lists the files it saves on standard output.
+  hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
+  if (*matte) return hostsim::run_matte(m, hostsim::tga_formats(), reporter);
+  return hostsim::run_program(o, hostsim::tga_formats(), hostsim::ini_settings_format(), reporter);
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "hostsim/base/cp1252.h"
-#include "hostsim/report/matte_report.h"
+#include "hostsim/serve/page_state.h"
 #include "hostsim/files/panel_painter.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/viewer_picture.h"
@@ -22,47 +22,10 @@ std::string utf8(const std::string& bytes) {
   return utf8_from_cp1252(bytes, exact);
 }
 
-const char* lifecycle_name(Lifecycle l) {
-  switch (l) {
-    case Lifecycle::kNoRecord: return "no-record";
-    case Lifecycle::kOpened: return "opened";
-    case Lifecycle::kPanelOpen: return "panel-open";
-    case Lifecycle::kPanelClosed: return "panel-closed";
-  }
-  return "unknown";
-}
-
-Json question_json(const Question& q) {
-  Json j;
-  j["kind"] = q.kind == Question::kChoice ? "choice" : q.kind == Question::kNumber ? "number" : "file";
-  j["text"] = utf8(q.text);
-  if (q.kind == Question::kChoice) {
-    j["first"] = utf8(q.first);
-    j["second"] = utf8(q.second);
-  } else if (q.kind == Question::kNumber) {
-    j["proposed"] = q.proposed;
-    j["minimum"] = q.minimum;
-    j["maximum"] = q.maximum;
-  } else {
-    j["folder"] = utf8(q.folder);
-    j["name"] = utf8(q.name);
-    j["pattern"] = utf8(q.pattern);
-  }
-  return j;
-}
-
-Json numbers_json(const Panel& panel) {
-  const PanelNumbers n = printed_numbers(panel);
-  Json j = Json::object();
-  if (n.low >= 0) j["low"] = n.low;
-  if (n.middle >= 0) j["middle"] = n.middle;
-  if (n.high >= 0) j["high"] = n.high;
-  return j;
-}
-
 }  // namespace
 
-LiveHost::LiveHost(HostRun& run, std::string out) : run_(run), out_(std::move(out)) {
+LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
+    : run_(run), reporter_(reporter), out_(std::move(out)) {
   SimHost& host = run_.host();
   host.answers().live = [this](const Question& q) { return ask(q); };
   host.answers().show_message = [this](const std::string& text) {
@@ -210,50 +173,9 @@ Json LiveHost::state_locked() {
 }
 
 Json LiveHost::make_state_locked() {
-  SimHost& host = run_.host();
-  const Project& project = host.project();
-  Json j;
-  j["version"] = version_;
-  j["lifecycle"] = lifecycle_name(host.lifecycle());
-  const Panel& panel = host.panel();
-  Json p;
-  p["open"] = panel.open;
-  p["width"] = panel.width;
-  p["height"] = panel.height;
-  p["title"] = utf8(panel.title);
-  Json controls = Json::array();
-  for (const Control& c : panel.controls) {
-    Json k{{"id", c.id}, {"x", c.x}, {"y", c.y}, {"width", c.width}, {"height", c.height}, {"kind", c.kind}};
-    for (const auto& [id, text] : panel.help)
-      if (id == c.id) k["help"] = utf8(text);
-    controls.push_back(k);
-  }
-  p["controls"] = controls;
-  p["numbers"] = numbers_json(panel);
-  j["panel"] = p;
-  // The current image's alpha and what the clips on the panel make of it.
-  j["matte"] = stats_json(stats_at_panel_clips(host.source(), panel), true);
-  Json layers = Json::array();
-  for (const Layer& l : project.layers)
-    layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});
-  j["layers"] = layers;
-  j["image"] = {{"layer", project.current_layer},
-                {"number", project.current_image},
-                {"width", host.destination().width},
-                {"height", host.destination().height}};
-  j["question"] = question_ ? question_json(*question_) : Json();
-  j["message"] = utf8(message_);
-  Json saved = Json::array();
-  for (const std::string& file : run_.saved_files())
-    saved.push_back(fs::path(file).lexically_relative(out_).generic_string());
-  j["saved"] = saved;
-  j["controller"] = controller_;
-  if (!last_outcome_.error.empty()) j["error"] = utf8(last_outcome_.error);
-  j["plugin_ms"] = last_outcome_.plugin_ms;
-  const auto& prefs = host.settings();
-  const auto ml = prefs.find("multilanguage");
-  j["language"] = ml != prefs.end() && ml->second.count("prefered") ? utf8(ml->second.at("prefered")) : "english";
-  return j;
+  PageMoment m{run_.host(), version_, question_ ? &*question_ : nullptr, message_, reporter_.saved_files(), out_,
+               controller_, last_outcome_.error, last_outcome_.plugin_ms};
+  return page_state(m);
 }
 
 Image LiveHost::panel_picture(int32_t scale) {
@@ -268,10 +190,9 @@ Image LiveHost::view_picture() {
   return viewer_picture(host.destination(), host.options().channel_position, false);
 }
 
-std::string LiveHost::view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height,
-                                 int& channels) {
+ViewBytes LiveHost::view_bytes(int32_t fit_width, int32_t fit_height) {
   std::lock_guard<std::mutex> lock(engine_);
-  return view_bytes_locked(fit_width, fit_height, width, height, channels);
+  return view_bytes_locked(fit_width, fit_height);
 }
 
 LiveHost::Snapshot LiveHost::snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height) {
@@ -280,56 +201,13 @@ LiveHost::Snapshot LiveHost::snapshot(int32_t panel_scale, int32_t fit_width, in
   s.state = state_locked();
   SimHost& host = run_.host();
   s.panel = paint_panel(host.panel(), host.options().channel_position, panel_scale);
-  s.view = view_bytes_locked(fit_width, fit_height, s.view_width, s.view_height, s.view_channels);
+  s.view = view_bytes_locked(fit_width, fit_height);
   return s;
 }
 
-std::string LiveHost::view_bytes_locked(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height,
-                                        int& channels) {
+ViewBytes LiveHost::view_bytes_locked(int32_t fit_width, int32_t fit_height) {
   SimHost& host = run_.host();
-  const Image& view = host.destination();
-  // The size shown: the whole image within the frame, its proportions kept, never larger than it is.
-  double shrink = 1.0;
-  if (fit_width > 0 && fit_height > 0 && view.width > 0 && view.height > 0)
-    shrink =
-        std::min({1.0, static_cast<double>(fit_width) / view.width, static_cast<double>(fit_height) / view.height});
-  width = std::max(1, static_cast<int32_t>(view.width * shrink));
-  height = std::max(1, static_cast<int32_t>(view.height * shrink));
-  if (view.width == 0 || view.height == 0) width = height = 0;
-  const int8_t* order = host.options().channel_position;
-  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
-  // The nearest source pixel of each pixel shown: its column's offset, and each row's start.
-  std::vector<size_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
-  for (int32_t x = 0; x < width; ++x)
-    columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width) * 4;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  for (int32_t y = 0; y < height; ++y)
-    rows[static_cast<size_t>(y)] =
-        static_cast<size_t>(static_cast<int64_t>(y) * view.height / height) * static_cast<size_t>(view.width) * 4;
-  bool grey = true;
-  for (size_t y = 0; y < rows.size() && grey; ++y)
-    for (size_t x = 0; x < columns.size() && grey; ++x) {
-      const uint8_t* p = bytes + rows[y] + columns[x];
-      grey = p[r] == p[g] && p[g] == p[b];
-    }
-  channels = grey ? 1 : 4;
-  std::string out(columns.size() * rows.size() * static_cast<size_t>(channels), '\0');
-  auto* to = reinterpret_cast<uint8_t*>(out.data());
-  for (size_t y = 0; y < rows.size(); ++y) {
-    const uint8_t* row = bytes + rows[y];
-    if (grey) {
-      for (size_t x = 0; x < columns.size(); ++x) *to++ = row[columns[x] + r];
-      continue;
-    }
-    for (size_t x = 0; x < columns.size(); ++x, to += 4) {
-      const uint8_t* p = row + columns[x];
-      to[0] = p[r];
-      to[1] = p[g];
-      to[2] = p[b];
-      to[3] = 255;  // the viewer shows the image opaque
-    }
-  }
-  return out;
+  return shrunk_view(host.destination(), host.options().channel_position, fit_width, fit_height);
 }
 
 std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
@@ -347,7 +225,7 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
   } else if (project.loader) {
     content = project.loader(l, number);
   }
-  const int8_t rgba[4] = {0, 1, 2, 3};
+  const ChannelOrder rgba = ChannelOrder::rgba();
   Image out = make_image(content.width, content.height);
   for (size_t i = 0; i < content.pixels.size(); ++i) {
     const auto c = rgba_of(content.pixels[i], host.options().channel_position);
@@ -363,7 +241,7 @@ std::string LiveHost::write_report() {
 
 std::optional<std::string> LiveHost::saved_file(size_t index) {
   std::lock_guard<std::mutex> lock(engine_);
-  const std::vector<std::string> files = run_.saved_files();
+  const std::vector<std::string> files = reporter_.saved_files();
   if (index >= files.size()) return std::nullopt;
   return files[index];
 }

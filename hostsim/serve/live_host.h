@@ -19,14 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/engine/host_run.h"
+#include "hostsim/serve/live_reporter.h"
 #include "hostsim/base/image.h"
+#include "hostsim/files/viewer_picture.h"
 
 namespace hostsim {
 
 class LiveHost {
  public:
   // Drives run, which must outlive this object, from a thread of its own.
-  LiveHost(HostRun& run, std::string out);
+  // The reporter is the run's: it keeps the files saved for the page.
+  LiveHost(HostRun& run, const LiveReporter& reporter, std::string out);
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
@@ -51,18 +54,14 @@ class LiveHost {
   nlohmann::ordered_json state();
   Image panel_picture(int32_t scale);  // RGBA
   Image view_picture();                // RGBA, as the viewer shows it
-  // The view as the viewer shows it, packed small: one byte a pixel when
-  // every pixel is grey (the plug-in's preview), else RGBA; shrunk, the
-  // nearest pixel taken, to fit within fit_width x fit_height when those are
-  // positive and smaller. Sets the size sent and the channels.
-  std::string view_bytes(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
+  // The view as the viewer shows it, packed small and shrunk to fit
+  // within fit_width x fit_height (viewer_picture.h).
+  ViewBytes view_bytes(int32_t fit_width, int32_t fit_height);
   // The state, the panel and the view of one moment, taken together.
   struct Snapshot {
     nlohmann::ordered_json state;
     Image panel;  // RGBA
-    std::string view;
-    int32_t view_width = 0, view_height = 0;
-    int view_channels = 4;
+    ViewBytes view;
   };
   Snapshot snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
@@ -85,9 +84,10 @@ class LiveHost {
   void publish(const std::string& kind, const nlohmann::ordered_json& data);
   nlohmann::ordered_json state_locked();  // made once a version
   nlohmann::ordered_json make_state_locked();
-  std::string view_bytes_locked(int32_t fit_width, int32_t fit_height, int32_t& width, int32_t& height, int& channels);
+  ViewBytes view_bytes_locked(int32_t fit_width, int32_t fit_height);
 
   HostRun& run_;
+  const LiveReporter& reporter_;
   std::string out_;
   std::mutex engine_;  // held by the host thread while a step runs, but for a question's wait
   std::condition_variable wake_;

@@ -4,9 +4,9 @@
 
 namespace hostsim {
 
-ProjectStage::ProjectStage(Project project, HostRecord& record, const int8_t channel_position[4])
+ProjectStage::ProjectStage(Project project, HostRecord& record, const ChannelOrder& channel_position)
     : record_(record), project_(std::move(project)) {
-  std::memcpy(channel_position_, channel_position, 4);
+  channel_position_ = channel_position;
   record_.source = &source_block_;
   record_.destination = &destination_block_;
   present_current();
@@ -27,8 +27,8 @@ void ProjectStage::present_current() {
   destination_ = source_;
   source_block_ = PixelBlock{source_.width, source_.height, {0, 1, 2, 3}, source_.pixels.data()};
   destination_block_ = PixelBlock{destination_.width, destination_.height, {0, 1, 2, 3}, destination_.pixels.data()};
-  std::memcpy(source_block_.channel_position, channel_position_, 4);
-  std::memcpy(destination_block_.channel_position, channel_position_, 4);
+  std::memcpy(source_block_.channel_position, channel_position_.position.data(), 4);
+  std::memcpy(destination_block_.channel_position, channel_position_.position.data(), 4);
   record_.image_width = source_.width;
   record_.image_height = source_.height;
 }

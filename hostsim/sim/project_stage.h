@@ -25,7 +25,7 @@ class ProjectStage {
  public:
   // Presents the project's current image through record, whose image fields
   // and block pointers the stage keeps up to date; record outlives the stage.
-  ProjectStage(Project project, HostRecord& record, const int8_t channel_position[4]);
+  ProjectStage(Project project, HostRecord& record, const ChannelOrder& channel_position);
   ProjectStage(const ProjectStage&) = delete;
   ProjectStage& operator=(const ProjectStage&) = delete;
 
@@ -33,7 +33,6 @@ class ProjectStage {
   const Image& source() const { return source_; }
   const Image& destination() const { return destination_; }
   Image& destination() { return destination_; }
-  Image& mutable_source() { return source_; }
 
   // Leaves the current image, taking its destination in, and presents another.
   void make_current(size_t layer, int32_t number);
@@ -63,7 +62,7 @@ class ProjectStage {
   Image& content(Layer& layer, int32_t number);
 
   HostRecord& record_;
-  int8_t channel_position_[4];
+  ChannelOrder channel_position_;
   PixelBlock source_block_{};
   PixelBlock destination_block_{};
   Image source_;

@@ -5,7 +5,7 @@
 
 namespace hostsim {
 
-Image sample_matte(int32_t width, int32_t height, const int8_t channel_position[4], int32_t variant) {
+Image sample_matte(int32_t width, int32_t height, const ChannelOrder& channel_position, int32_t variant) {
   Image image = make_image(width, height);
   const double cx = width * (0.40 + 0.05 * (variant % 5));
   const double cy = height * 0.45;

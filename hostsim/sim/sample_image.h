@@ -9,6 +9,6 @@
 namespace hostsim {
 
 // variant moves the disc, so that the images of a sequence differ.
-Image sample_matte(int32_t width, int32_t height, const int8_t channel_position[4], int32_t variant = 0);
+Image sample_matte(int32_t width, int32_t height, const ChannelOrder& channel_position, int32_t variant = 0);
 
 }  // namespace hostsim

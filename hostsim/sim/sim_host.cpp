@@ -6,6 +6,7 @@
 #include "host/host_text.h"
 #include "host/opcodes.h"
 #include "host/panel_interface.h"
+#include "hostsim/sim/answer_source.h"
 #include "hostsim/sim/block_words.h"
 #include "hostsim/sim/commands.h"
 
@@ -20,19 +21,16 @@ SimHost* host_of(HostRecord* record) {
   return host;
 }
 
-// The first line of a question: the rest gives bounds the warning states itself.
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 // A record with the host's version, its call-back and, in its reserved
 // area, the host object that answers.
-std::unique_ptr<HostRecord> new_record(SimHost* self, const int8_t channel_position[4]) {
+std::unique_ptr<HostRecord> new_record(SimHost* self, const ChannelOrder& channel_position) {
   auto record = std::make_unique<HostRecord>();
   std::memset(record.get(), 0, sizeof(HostRecord));
   record->host_version_major = 11;
   record->host_version_minor = 5;
   std::memcpy(record->host_reserved0, &self, sizeof self);
   record->host_call = &SimHost::dispatch;
-  std::memcpy(record->channel_position, channel_position, 4);
+  std::memcpy(record->channel_position, channel_position.position.data(), 4);
   return record;
 }
 
@@ -183,58 +181,15 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
     case kOpAskChoice: {
       Call& c = log_.record("host_ask_choice");
       c.texts = {copy_text(block[0]), copy_text(block[1]), copy_text(block[2])};
-      c.result = 0;
-      if (!answers_.choices.empty()) {
-        c.result = answers_.choices.front() == 1 ? 1 : 0;
-        answers_.choices.pop_front();
-      } else if (answers_.live) {
-        Question q;
-        q.kind = Question::kChoice;
-        q.text = c.texts[0];
-        q.first = c.texts[1];
-        q.second = c.texts[2];
-        c.result = answers_.live(q).choice == 1 ? 1 : 0;
-      } else {
-        log_.warn("no answer queued for the question '" + first_line(c.texts[0]) + "': took the second button, '" +
-                  c.texts[2] + "'");
-      }
+      Question q;
+      q.kind = Question::kChoice;
+      q.text = c.texts[0];
+      q.first = c.texts[1];
+      q.second = c.texts[2];
+      c.result = answer_choice(answers_, q, log_);
       return c.result;
     }
-    case kOpAskNumber: {
-      Call& c = log_.record("host_ask_number");
-      auto* value = reinterpret_cast<int32_t*>(block[1]);
-      c.texts = {copy_text(block[0])};
-      if (value == nullptr) {
-        log_.violate(ViolationKind::kBlock, "host_ask_number without an integer to answer in");
-        return 0;
-      }
-      c.args = {*value, int_word(block[2]), int_word(block[3])};
-      const int32_t lowest = std::min(int_word(block[2]), int_word(block[3]));
-      const int32_t highest = std::max(int_word(block[2]), int_word(block[3]));
-      if (answers_.numbers.empty() && answers_.live) {
-        Question q;
-        q.kind = Question::kNumber;
-        q.text = c.texts[0];
-        q.proposed = *value;
-        q.minimum = int_word(block[2]);
-        q.maximum = int_word(block[3]);
-        *value = answers_.live(q).number;
-      } else if (answers_.numbers.empty()) {
-        log_.warn("no answer queued for '" + first_line(c.texts[0]) + "': kept the proposed " + std::to_string(*value));
-      } else {
-        if (const auto n = answers_.numbers.front()) {
-          if (*n < lowest || *n > highest)
-            log_.warn("the answer " + std::to_string(*n) + " to '" + first_line(c.texts[0]) + "' is outside the " +
-                      std::to_string(lowest) + " to " + std::to_string(highest) + " asked for");
-          *value = *n;
-        }
-        answers_.numbers.pop_front();
-      }
-      asked_numbers_.push_back(std::clamp(*value, lowest, highest));
-      c.answer = std::to_string(*value);
-      c.result = 1;
-      return 1;
-    }
+    case kOpAskNumber: return ask_number(block);
     case kOpUpdateRect: {
       Call& c = log_.record("host_update_rect");
       c.args = {int_word(block[0]), int_word(block[1]), int_word(block[2]), int_word(block[3])};
@@ -261,6 +216,29 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       return 0;
     }
   }
+}
+
+int32_t SimHost::ask_number(HostWord* block) {
+  Call& c = log_.record("host_ask_number");
+  auto* value = reinterpret_cast<int32_t*>(block[1]);
+  c.texts = {copy_text(block[0])};
+  if (value == nullptr) {
+    log_.violate(ViolationKind::kBlock, "host_ask_number without an integer to answer in");
+    return 0;
+  }
+  c.args = {*value, int_word(block[2]), int_word(block[3])};
+  Question q;
+  q.kind = Question::kNumber;
+  q.text = c.texts[0];
+  q.proposed = *value;
+  q.minimum = int_word(block[2]);
+  q.maximum = int_word(block[3]);
+  // The host writes the answer straight into the plug-in's integer.
+  *value = answer_number(answers_, q, log_);
+  ranges_.answered(q.minimum, q.maximum, *value);
+  c.answer = std::to_string(*value);
+  c.result = 1;
+  return 1;
 }
 
 int32_t SimHost::handle_setting(int32_t opcode, HostWord* block) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host_record.h"
+#include "hostsim/sim/answer_source.h"
 #include "hostsim/sim/call_recorder.h"
 #include "hostsim/base/image.h"
 #include "hostsim/sim/panel_model.h"
@@ -30,7 +31,7 @@ namespace hostsim {
 enum class Lifecycle { kNoRecord, kOpened, kPanelOpen, kPanelClosed };
 
 struct HostOptions {
-  int8_t channel_position[4] = {0, 1, 2, 3};
+  ChannelOrder channel_position;
   bool strict = true;           // a violation makes the driver stop
   bool strict_answers = false;  // so does a warning: a default taken, an answer refused or left unused
   // What a driver that only checks (a fuzzer) may do without: the record of
@@ -55,13 +56,14 @@ class SimHost {
   const std::vector<Violation>& violations() const { return log_.violations(); }
   // What the host did for the user that the user may not have meant, in order.
   const std::vector<std::string>& warnings() const { return log_.warnings(); }
-  // The numbers the user gave the plug-in's number requests, in order, each
-  // brought inside the bounds asked for, as the plug-in takes them.
-  const std::vector<int32_t>& asked_numbers() const { return asked_numbers_; }
+  // The range the user last gave the plug-in's range questions.
+  const RangeAnswer& answered_range() const { return ranges_.last(); }
   Lifecycle lifecycle() const { return lifecycle_; }
   Panel& panel() { return panel_; }
+  const Panel& panel() const { return panel_; }
   ScriptedAnswers& answers() { return answers_; }
   SettingsStore& settings() { return settings_; }
+  const SettingsStore& settings() const { return settings_; }
   const std::vector<SavedImage>& saved() const { return stage_.saved(); }
   const Project& project() const { return stage_.project(); }
   const HostOptions& options() const { return options_; }
@@ -69,7 +71,6 @@ class SimHost {
   // The images the record presents now.
   const Image& source() const { return stage_.source(); }
   const Image& destination() const { return stage_.destination(); }
-  Image& mutable_source() { return stage_.mutable_source(); }
 
   // The project as it stands now: the current image's live destination is
   // taken in as its content.
@@ -105,6 +106,7 @@ class SimHost {
   int32_t returned(int32_t result);
   [[gnu::noinline]] int32_t put_block_slow(HostWord* block);
   [[gnu::noinline]] int32_t foreign_record();
+  int32_t ask_number(HostWord* block);
   int32_t handle_setting(int32_t opcode, HostWord* block);
 
   std::unique_ptr<HostRecord> record_;
@@ -116,7 +118,7 @@ class SimHost {
   SettingsStore settings_;
   PluginEntryPoints plugin_;
   Lifecycle lifecycle_ = Lifecycle::kNoRecord;
-  std::vector<int32_t> asked_numbers_;
+  RangeAnswers ranges_;
 };
 
 }  // namespace hostsim

@@ -169,8 +169,7 @@ TEST(Panel, InvertPictureGoesOverTheBodyBeforeTheLines) {
 // pictures are never converted twice.
 TEST(Panel, PicturesInEachRecordsChannelOrder) {
   hostsim::HostOptions bgra;
-  bgra.channel_position[0] = 2;
-  bgra.channel_position[2] = 0;
+  bgra.channel_position = hostsim::ChannelOrder{{2, 1, 0, 3}};
   PluginRig a, b(hostsim::make_image(8, 4), bgra), c;
   for (PluginRig* rig : {&a, &b, &c}) rig->open_panel();
   auto body_of = [](PluginRig& rig) -> const hostsim::PanelDrawing& {

@@ -183,12 +183,12 @@ TEST(Session, FileAnswersAsTheFileDialogGivesThem) {
 }
 
 TEST(ViewerPicture, OpaqueOrOverACheckerboard) {
-  const int8_t bgra[4] = {2, 1, 0, 3};
+  const hostsim::ChannelOrder bgra{{2, 1, 0, 3}};
   hostsim::Image view = hostsim::make_image(16, 1);
   view.pixels[0] = hostsim::host_pixel(bgra, 200, 100, 50, 0);    // fully transparent
   view.pixels[9] = hostsim::host_pixel(bgra, 200, 100, 50, 255);  // opaque, in the second square
   const auto opaque = hostsim::viewer_picture(view, bgra, false);
-  const int8_t rgba[4] = {0, 1, 2, 3};
+  const hostsim::ChannelOrder rgba = hostsim::ChannelOrder::rgba();
   EXPECT_EQ(hostsim::rgba_of(opaque.pixels[0], rgba), (std::array<uint8_t, 4>{200, 100, 50, 255}));
   const auto checker = hostsim::viewer_picture(view, bgra, true);
   EXPECT_EQ(hostsim::rgba_of(checker.pixels[0], rgba), (std::array<uint8_t, 4>{0xCC, 0xCC, 0xCC, 255}));

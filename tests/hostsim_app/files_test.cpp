@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int8_t kRgba[4] = {0, 1, 2, 3};
+const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
 const hostsim::ImageFormats kFormats = hostsim::image_file_formats();
 
 void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
@@ -161,7 +161,7 @@ TEST(ImageFiles, EveryChannelLayoutComesInAsHostPixels) {
       {"colour and alpha", 4, OIIO::TypeDesc::UINT8, {10, 20, 30, 0}, 10, 20, 30, 0},
       {"16-bit colour and alpha", 4, OIIO::TypeDesc::UINT16, {2570, 5140, 7710, 65535}, 10, 20, 30, 255},
   };
-  const int8_t orders[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
+  const hostsim::ChannelOrder orders[2] = {{{0, 1, 2, 3}}, {{2, 1, 0, 3}}};
   TempDir dir;
   for (const Case& c : cases) {
     const fs::path file = dir.path / (std::string(c.name) + ".png");

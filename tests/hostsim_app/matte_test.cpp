@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/engine/matte.h"
 #include "hostsim/sim/sample_image.h"
 #include "support/temp_dir.h"
@@ -18,7 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int8_t kRgba[4] = {0, 1, 2, 3};
+const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
+
+// What the runs tell goes to standard error, as the program's does.
+hostsim::Reporter& terminal() {
+  static hostsim::TerminalReporter reporter;
+  return reporter;
+}
 
 // The grey level alpha a shows as: black below low, white above high, between
 // them 255 / (high - low) times (a - low) in double, truncated.
@@ -97,7 +104,7 @@ TEST(Matte, SavesTheClippedViewsOfTheFrames) {
     request.absolute = c.absolute;
     request.run.plugin = MATTELENS_PLUGIN;
     request.run.out = (dir.path / "out" / c.name).string();
-    ASSERT_EQ(hostsim::run_matte(request, hostsim::image_file_formats()), 0) << c.name;
+    ASSERT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), terminal()), 0) << c.name;
     for (const auto& [frame, file] : c.want) {
       std::string error;
       char source[4096];
@@ -141,7 +148,7 @@ TEST(Matte, RefusesWhatThePanelCannotDo) {
     request.frames = c.frames;
     request.run.plugin = MATTELENS_PLUGIN;
     request.run.out = (dir.path / c.name).string();
-    EXPECT_EQ(hostsim::run_matte(request, hostsim::image_file_formats()), hostsim::kExitUsage) << c.name;
+    EXPECT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), terminal()), hostsim::kExitUsage) << c.name;
     EXPECT_FALSE(fs::exists(request.run.out)) << c.name;
   }
 }
@@ -232,7 +239,7 @@ TEST(Transcript, EveryRecordOfTheTourFollowsTheSchema) {
   run.session = std::string(MATTELENS_SOURCE_DIR) + "/examples/sessions/tour.session";
   run.out = (dir.path / "out").string();
   run.transcript = (dir.path / "tour.jsonl").string();
-  ASSERT_EQ(hostsim::run_program(run, hostsim::image_file_formats(), hostsim::SettingsFormat{}), 0);
+  ASSERT_EQ(hostsim::run_program(run, hostsim::image_file_formats(), hostsim::SettingsFormat{}, terminal()), 0);
   std::ifstream in(run.transcript);
   const Type I = Type::kInteger, S = Type::kString;
   size_t records = 0, next_index = 0;

@@ -5,7 +5,6 @@
 const client = (crypto.randomUUID && crypto.randomUUID()) || String(Math.random()).slice(2);
 const SCALE = 3;                 // panel pixels per panel unit: crisp at 3x
 const MINISLIDER = 0x80000;      // the control kind of a minislider
-const CONTROL = { start: 1, end: 2, invert: 3, layerUp: 4, layerDown: 5, prev: 6, next: 7, shift: 8, save: 9, write: 10 };
 const $ = (id) => document.getElementById(id);
 
 let state = null;
@@ -170,15 +169,17 @@ function layOutControls() {
     el.title = c.help || '';
     el.addEventListener('mouseenter', () => { $('help').textContent = c.help || ''; });
     el.addEventListener('mouseleave', () => { $('help').innerHTML = '&nbsp;'; });
-    if (c.kind === MINISLIDER) dragToSlide(el, c.id);
-    else el.addEventListener('click', () => steps(`click ${c.id}`));
+    // Steps name the control as the session language does (its id where it has no name).
+    const name = c.name || c.id;
+    if (c.kind === MINISLIDER) dragToSlide(el, name);
+    else el.addEventListener('click', () => steps(`click ${name}`));
     layer.appendChild(el);
   }
 }
 
 // Dragging a minislider sends its steps as the mouse moves: one step a panel
 // pixel, those made while a step runs sent together after it.
-function dragToSlide(el, id) {
+function dragToSlide(el, control) {
   let lastX = 0, pending = 0, running = false;
   async function pump() {
     if (running || pending === 0) return;
@@ -187,7 +188,7 @@ function dragToSlide(el, id) {
     pending = 0;
     const sent = performance.now();
     window.mlPaint = null;
-    const reply = await steps(`slide ${id} ${step}`);
+    const reply = await steps(`slide ${control} ${step}`);
     const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
     window.mlTimings.push({ sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms });
     running = false;
@@ -348,12 +349,12 @@ document.addEventListener('keydown', (e) => {
   if (document.querySelector('dialog[open]') || e.target.matches('input, select')) return;
   const n = e.shiftKey ? 10 : 1;
   const keys = {
-    ArrowLeft: `click ${CONTROL.prev}`, ArrowRight: `click ${CONTROL.next}`, ArrowUp: `click ${CONTROL.layerUp}`,
-    ArrowDown: `click ${CONTROL.layerDown}`, i: `click ${CONTROL.invert}`, s: `click ${CONTROL.save}`, w: `click ${CONTROL.write}`,
-    z: 'undo', '[': `slide ${CONTROL.start} -${n}`, ']': `slide ${CONTROL.start} ${n}`, '{': `slide ${CONTROL.start} -${n}`,
-    '}': `slide ${CONTROL.start} ${n}`, ';': `slide ${CONTROL.end} -${n}`, "'": `slide ${CONTROL.end} ${n}`,
-    ':': `slide ${CONTROL.end} -${n}`, '"': `slide ${CONTROL.end} ${n}`, '-': `slide ${CONTROL.shift} -${n}`,
-    '=': `slide ${CONTROL.shift} ${n}`, _: `slide ${CONTROL.shift} -${n}`, '+': `slide ${CONTROL.shift} ${n}`,
+    ArrowLeft: `click prev-image`, ArrowRight: `click next-image`, ArrowUp: `click layer-up`,
+    ArrowDown: `click layer-down`, i: `click invert`, s: `click save`, w: `click write`,
+    z: 'undo', '[': `slide start -${n}`, ']': `slide start ${n}`, '{': `slide start -${n}`,
+    '}': `slide start ${n}`, ';': `slide end -${n}`, "'": `slide end ${n}`,
+    ':': `slide end -${n}`, '"': `slide end ${n}`, '-': `slide shift -${n}`,
+    '=': `slide shift ${n}`, _: `slide shift -${n}`, '+': `slide shift ${n}`,
   };
   const step = keys[e.key] || keys[e.key.toLowerCase()];
   if (!step) return;

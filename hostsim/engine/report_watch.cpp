@@ -1,0 +1,60 @@
+#include "hostsim/engine/report_watch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "hostsim/files/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace hostsim {
+
+namespace {
+
+// The last calls of the step, back to and with the one that made an image
+// current: their transcript indices and commands.
+std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host, size_t calls_before) {
+  std::vector<std::pair<size_t, std::string>> out;
+  const std::vector<Call>& calls = host.calls();
+  for (size_t i = calls.size(); i-- > 0;) {
+    if (calls[i].op != "host_command" || calls[i].texts.empty()) continue;
+    out.emplace_back(calls_before + i, calls[i].texts[0]);
+    if (out.size() > 1 && calls[i].texts[0].rfind("tv_layerimage", 0) == 0) break;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+void ReportWatch::frame(const SimHost& host, const char* kind, const std::string& file, const Image& view,
+                        const ReportStep& step) {
+  const Project& project = host.project();
+  ReportFrame f;
+  f.kind = kind;
+  // Frames of one answered range are neighbours; a new answer starts another.
+  f.range = static_cast<int>(host.answered_range().id);
+  f.layer = project.layers[project.current_layer].name;
+  f.number = project.current_image;
+  f.file = file.empty() ? std::string() : fs::path(file).lexically_relative(out_).generic_string();
+  f.line = step.line;
+  f.step = step.text;
+  f.calls = recent_commands(host, step.calls_before);
+  f.stats = stats_at_panel_clips(host.source(), host.panel());
+  if (images_.thumbnail) f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
+  collector_.add(std::move(f), host.source());
+}
+
+std::string ReportWatch::write(const std::string& project, const std::string& session) const {
+  const ReportThresholds thresholds;
+  const std::vector<ReportFrame> frames = collector_.frames(thresholds);
+  const ReportHeading heading{"Matte report", project, session, out_};
+  const std::string html = (fs::path(out_) / "report.html").string();
+  if (std::string e = write_file_atomically(html, report_html(frames, thresholds, heading)); !e.empty()) return e;
+  const std::string json = report_json(frames, thresholds, heading).dump(1) + "\n";
+  return write_file_atomically((fs::path(out_) / "report.json").string(), json);
+}
+
+}  // namespace hostsim

@@ -1,0 +1,42 @@
+// The matte report as an observer of a run: told of each frame saved or
+// written, it takes the frame's numbers from the image the host shows and
+// the step that made it, and writes the report when asked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hostsim/base/image.h"
+#include "hostsim/files/image_formats.h"
+#include "hostsim/report/matte_report.h"
+#include "hostsim/sim/sim_host.h"
+
+namespace hostsim {
+
+// The step a frame came from.
+struct ReportStep {
+  int line = 0;
+  std::string text;
+  size_t calls_before = 0;  // calls already handed to the transcript and dropped from the host's record
+};
+
+class ReportWatch {
+ public:
+  ReportWatch(const ImageFormats& images, std::string out) : images_(images), out_(std::move(out)) {}
+
+  // A frame saved (file is where) or written (file empty): its source is the
+  // host's current image, its picture the view as saved or written.
+  void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view,
+             const ReportStep& step);
+
+  // OUT/report.html and OUT/report.json of the frames so far; an error
+  // text, or empty.
+  std::string write(const std::string& project, const std::string& session) const;
+
+ private:
+  const ImageFormats& images_;
+  std::string out_;
+  ReportCollector collector_;
+};
+
+}  // namespace hostsim

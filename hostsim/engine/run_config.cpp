@@ -1,0 +1,32 @@
+#include "hostsim/engine/run_config.h"
+
+#include "hostsim/base/channel_order.h"
+
+namespace hostsim {
+
+const char kExitStatusHelp[] =
+    "Exit status: 0 success; 2 the command line, or a file or folder it names, cannot be used;\n"
+    "3 a session step cannot run where it stands; 4 the plug-in broke the interface (unless --lenient);\n"
+    "5 a file could not be written.";
+
+namespace {
+
+// An image mode becomes a file name's extension: letters and digits only.
+bool plain_extension(const std::string& mode) {
+  if (mode.empty() || mode.size() > 16) return false;
+  for (const char c : mode)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+}  // namespace
+
+Problem check_run_config(const RunConfig& o, const ImageFormats& images) {
+  if (!ChannelOrder::parse(o.channel_order))
+    return {"", "the channel order '" + o.channel_order + "' is not r, g and b in some order followed by a"};
+  if (!plain_extension(o.image_mode) || (images.can_write && !images.can_write(o.image_mode)))
+    return {"", "the image mode '" + o.image_mode + "' is not a file format this hostsim can write"};
+  return {};
+}
+
+}  // namespace hostsim

@@ -1,0 +1,37 @@
+// What a run is given, and what its exit status says.
+#pragma once
+
+#include <string>
+
+#include "hostsim/base/problem.h"
+#include "hostsim/files/image_formats.h"
+
+namespace hostsim {
+
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitUsage = 2,      // the command line, or a file or folder it names, cannot be used
+  kExitSession = 3,    // a session step that cannot run where it stands
+  kExitViolation = 4,  // the plug-in broke the interface (unless --lenient)
+  kExitWrite = 5,      // a file could not be written
+};
+
+// The statuses as `hostsim run --help` and the README tell them.
+extern const char kExitStatusHelp[];
+
+struct RunConfig {
+  std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";
+  std::string transcript, save_project;
+  bool lenient = false;
+  bool strict = false;  // warnings are errors
+  // Where the files "TV_SaveImage" names go; empty: OUT/saved.
+  std::string saved_root;
+  bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
+  bool report = false;      // the matte report: OUT/report.html and OUT/report.json
+};
+
+// What makes the run unusable before anything is read or written (a usage
+// error), or nothing.
+Problem check_run_config(const RunConfig& config, const ImageFormats& images);
+
+}  // namespace hostsim

@@ -1,0 +1,48 @@
+#include "hostsim/engine/run_resources.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace hostsim {
+
+namespace {
+
+int stop(Reporter& reporter, int status, const std::string& reason) {
+  reporter.tell(Reporter::Level::kStop, {"", reason});
+  return status;
+}
+
+}  // namespace
+
+int open_run_resources(const RunConfig& o, const ImageFormats& images, const SettingsFormat& settings,
+                       Reporter& reporter, RunResources& r) {
+  if (const Problem p = check_run_config(o, images)) return stop(reporter, kExitUsage, p.text());
+  r.options.strict = !o.lenient;
+  r.options.strict_answers = o.strict;
+  r.options.channel_position = *ChannelOrder::parse(o.channel_order);
+
+  r.folder = open_project_folder(o.project, r.options.channel_position, images);
+  if (!r.folder.error.empty()) return stop(reporter, kExitUsage, r.folder.error);
+  for (const std::string& note : r.folder.notes) reporter.tell(Reporter::Level::kNote, {"", note});
+
+  r.plugin = load_plugin(o.plugin);
+  if (!r.plugin.error.empty()) return stop(reporter, kExitUsage, r.plugin.error);
+  std::error_code ec;
+  fs::create_directories(o.out, ec);
+  if (ec) return stop(reporter, kExitWrite, "cannot create the output folder " + o.out + ": " + ec.message());
+
+  // Runs that share a settings file take turns from reading it to writing it.
+  r.keep_settings = !o.settings.empty() && settings.load && settings.save;
+  if (r.keep_settings) {
+    r.settings_lock = std::make_unique<FileLock>(o.settings);
+    if (!r.settings_lock->error().empty()) return stop(reporter, kExitWrite, r.settings_lock->error());
+    std::string warning;
+    r.store = settings.load(o.settings, warning);
+    if (!warning.empty()) reporter.tell(Reporter::Level::kWarning, {"", warning});
+  }
+  if (!o.transcript.empty()) r.transcript = std::make_unique<TranscriptFile>(o.transcript);
+  return kExitSuccess;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,23 @@
+#include "hostsim/serve/step_reply.h"
+
+namespace hostsim {
+
+std::string step_reply(const nlohmann::ordered_json& body, const Image& panel, const ViewBytes& view) {
+  const std::string json = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  auto number = [&out](size_t n) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  };
+  number(json.size());
+  out += json;
+  number(static_cast<size_t>(panel.width));
+  number(static_cast<size_t>(panel.height));
+  out.append(reinterpret_cast<const char*>(panel.pixels.data()), panel.pixels.size() * 4);
+  number(static_cast<size_t>(view.width));
+  number(static_cast<size_t>(view.height));
+  number(static_cast<size_t>(view.channels));
+  out += view.bytes;
+  return out;
+}
+
+}  // namespace hostsim

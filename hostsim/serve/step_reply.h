@@ -1,0 +1,21 @@
+// The bodies the live host sends the page beside JSON: pictures as raw
+// bytes, and a step's reply with the state and both pictures in one body.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/base/image.h"
+#include "hostsim/files/viewer_picture.h"
+
+namespace hostsim {
+
+// A step's reply, as app.js's postSteps reads it. Every number is 32 bits,
+// least significant byte first:
+//   the JSON's length, the JSON (the outcome and the state);
+//   the panel's width and height, its RGBA bytes row after row;
+//   the view's width, height and channels (1 grey, 4 RGBA), its bytes.
+std::string step_reply(const nlohmann::ordered_json& body, const Image& panel, const ViewBytes& view);
+
+}  // namespace hostsim
