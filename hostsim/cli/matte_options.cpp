@@ -1,5 +1,7 @@
 #include "hostsim/cli/matte_options.h"
 
+#include "hostsim/cli/run_options.h"
+
 #include <filesystem>
 
 #if defined(_WIN32)
@@ -24,14 +26,7 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
           "absolute: files numbered by frame; relative: from 0")
       ->check(CLI::IsMember({"absolute", "relative"}))
       ->default_str("absolute");
-  matte.add_option("--out", r.run.out, "Where the files go")->required();
-  CLI::Option* image_mode =
-      matte.add_option("--image-mode", r.run.image_mode, "The format of the files")->capture_default_str();
-  matte.add_option("--channel-order", r.run.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
-      ->capture_default_str();
-  r.run.plugin = plugin_beside_program();
-  matte.add_option("--plugin", r.run.plugin, "The plug-in library")->capture_default_str();
-  matte.add_option("--transcript", r.run.transcript, "Write every host call, one JSON object a line");
+  CLI::Option* image_mode = add_shared_options(matte, r.run, {false, true, "Where the files go"});
   matte.footer(
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
       "questions. Each file written is printed on standard output; the session played is left in "

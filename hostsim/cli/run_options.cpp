@@ -1,22 +1,36 @@
 #include "hostsim/cli/run_options.h"
 
+#include "hostsim/cli/matte_options.h"
 #include "hostsim/engine/session.h"
 
 namespace hostsim {
 
+CLI::Option* add_shared_options(CLI::App& app, RunConfig& o, const SharedOptions& shared) {
+  CLI::Option* plugin = app.add_option("--plugin", o.plugin, "The plug-in library (mattelens.so, mattelens.dll)");
+  if (shared.plugin_required) {
+    plugin->required();
+  } else {
+    o.plugin = plugin_beside_program();
+    plugin->capture_default_str();
+  }
+  CLI::Option* out = app.add_option("--out", o.out, shared.out_help);
+  if (shared.out_required) out->required();
+  else out->capture_default_str();
+  CLI::Option* image_mode =
+      app.add_option("--image-mode", o.image_mode, "The format of saved images")->capture_default_str();
+  app.add_option("--channel-order", o.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
+      ->capture_default_str();
+  app.add_option("--transcript", o.transcript, "Write every step and host call, one JSON object a line");
+  return image_mode;
+}
+
 CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
-  run.add_option("--plugin", o.plugin, "The plug-in library (mattelens.so, mattelens.dll)")->required();
+  CLI::Option* image_mode = add_shared_options(run, o, {true, false, "Where saved images and snapshots go"});
   run.add_option("--project", o.project,
                  "The project folder: one folder per layer of numbered images, stacked by the file 'layers' or by name")
       ->required();
   run.add_option("--session", o.session, "The session file: one step a line (see examples/sessions)")->required();
   run.add_option("--settings", o.settings, "The settings file (INI), read first and written last");
-  run.add_option("--out", o.out, "Where saved images and snapshots go")->capture_default_str();
-  CLI::Option* image_mode =
-      run.add_option("--image-mode", o.image_mode, "The format of saved images")->capture_default_str();
-  run.add_option("--channel-order", o.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
-      ->capture_default_str();
-  run.add_option("--transcript", o.transcript, "Write every host call, one JSON object a line");
   run.add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
   run.add_flag("--report", o.report,
                "Write the matte report of the frames saved and written: OUT/report.html and OUT/report.json");

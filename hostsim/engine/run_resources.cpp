@@ -22,7 +22,8 @@ int open_run_resources(const RunConfig& o, const ImageFormats& images, const Set
   r.options.strict_answers = o.strict;
   r.options.channel_position = *ChannelOrder::parse(o.channel_order);
 
-  r.folder = open_project_folder(o.project, r.options.channel_position, images);
+  r.folder = open_project_folder(o.project, r.options.channel_position, images,
+                                 [&reporter](const Problem& p) { reporter.tell(Reporter::Level::kStop, p); });
   if (!r.folder.error.empty()) return stop(reporter, kExitUsage, r.folder.error);
   for (const std::string& note : r.folder.notes) reporter.tell(Reporter::Level::kNote, {"", note});
 

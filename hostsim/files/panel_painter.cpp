@@ -47,6 +47,61 @@ struct Painter {
 
 }  // namespace
 
+namespace {
+
+void paint_picture(Painter& p, const PanelDrawing& d, const ChannelOrder& channel_position) {
+  // A host that keeps no pictures' pixels paints their places empty.
+  if (d.pixels.size() != static_cast<size_t>(d.width) * static_cast<size_t>(d.height)) return;
+  for (int32_t y = 0; y < d.height; ++y)
+    for (int32_t x = 0; x < d.width; ++x) {
+      const auto c = rgba_of(d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)],
+                             channel_position);
+      p.cell(d.x + x, d.y + y, c[0], c[1], c[2]);
+    }
+}
+
+void paint_text(Painter& p, const PanelDrawing& d) {
+  int64_t x = d.x;
+  for (char ch : d.text) {
+    const uint8_t* rows = glyph(ch);
+    for (int j = 0; j < 5; ++j)
+      for (int i = 0; i < 3; ++i)
+        if (rows[j] & (4 >> i)) p.cell(x + i, d.y + j, 255, 255, 255);
+    x += 4;
+  }
+}
+
+void paint_line(Painter& p, const PanelDrawing& d, int32_t scale) {
+  // The colour word is 0xAARRGGBB; the line is sampled at picture resolution.
+  const auto r = static_cast<uint8_t>(d.colour >> 16), g = static_cast<uint8_t>(d.colour >> 8),
+             b = static_cast<uint8_t>(d.colour);
+  const double x1 = d.fx1 / 65536.0 * scale, y1 = d.fy1 / 65536.0 * scale;
+  const double x2 = d.fx2 / 65536.0 * scale, y2 = d.fy2 / 65536.0 * scale;
+  const int steps = static_cast<int>(std::clamp(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) * 2.0, 1.0, 1e5));
+  const int thick = std::max(1, scale / 2);
+  for (int s = 0; s <= steps; ++s) {
+    const double t = static_cast<double>(s) / steps;
+    const auto x = static_cast<int64_t>(std::floor(x1 + (x2 - x1) * t));
+    const auto y = static_cast<int64_t>(std::floor(y1 + (y2 - y1) * t));
+    for (int j = 0; j < thick; ++j)
+      for (int i = 0; i < thick; ++i) p.dot(x + i, y + j, r, g, b);
+  }
+}
+
+// Control outlines, thin, so that a person sees where each one reacts.
+void paint_outline(Painter& p, const Control& c, int32_t scale) {
+  for (int64_t x = static_cast<int64_t>(c.x) * scale; x < static_cast<int64_t>(c.x + c.width) * scale; ++x) {
+    p.dot(x, static_cast<int64_t>(c.y) * scale, 0, 200, 255);
+    p.dot(x, static_cast<int64_t>(c.y + c.height) * scale - 1, 0, 200, 255);
+  }
+  for (int64_t y = static_cast<int64_t>(c.y) * scale; y < static_cast<int64_t>(c.y + c.height) * scale; ++y) {
+    p.dot(static_cast<int64_t>(c.x) * scale, y, 0, 200, 255);
+    p.dot(static_cast<int64_t>(c.x + c.width) * scale - 1, y, 0, 200, 255);
+  }
+}
+
+}  // namespace
+
 Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int32_t scale) {
   scale = std::clamp(scale, 1, 32);
   const int32_t width = std::clamp(panel.width, 1, 1024), height = std::clamp(panel.height, 1, 1024);
@@ -60,58 +115,12 @@ Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int3
   }
   for (const PanelDrawing& d : panel.drawn) {
     switch (d.kind) {
-      case PanelDrawing::kImage:
-        // A host that keeps no pictures' pixels paints their places empty.
-        if (d.pixels.size() != static_cast<size_t>(d.width) * static_cast<size_t>(d.height)) break;
-        for (int32_t y = 0; y < d.height; ++y)
-          for (int32_t x = 0; x < d.width; ++x) {
-            const auto c =
-                rgba_of(d.pixels[static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x)],
-                        channel_position);
-            p.cell(d.x + x, d.y + y, c[0], c[1], c[2]);
-          }
-        break;
-      case PanelDrawing::kPrint: {
-        int64_t x = d.x;
-        for (char ch : d.text) {
-          const uint8_t* rows = glyph(ch);
-          for (int j = 0; j < 5; ++j)
-            for (int i = 0; i < 3; ++i)
-              if (rows[j] & (4 >> i)) p.cell(x + i, d.y + j, 255, 255, 255);
-          x += 4;
-        }
-        break;
-      }
-      case PanelDrawing::kLine: {
-        // The colour word is 0xAARRGGBB; the line is sampled at picture resolution.
-        const auto r = static_cast<uint8_t>(d.colour >> 16), g = static_cast<uint8_t>(d.colour >> 8),
-                   b = static_cast<uint8_t>(d.colour);
-        const double x1 = d.fx1 / 65536.0 * scale, y1 = d.fy1 / 65536.0 * scale;
-        const double x2 = d.fx2 / 65536.0 * scale, y2 = d.fy2 / 65536.0 * scale;
-        const int steps = static_cast<int>(std::clamp(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) * 2.0, 1.0, 1e5));
-        const int thick = std::max(1, scale / 2);
-        for (int s = 0; s <= steps; ++s) {
-          const double t = static_cast<double>(s) / steps;
-          const auto x = static_cast<int64_t>(std::floor(x1 + (x2 - x1) * t));
-          const auto y = static_cast<int64_t>(std::floor(y1 + (y2 - y1) * t));
-          for (int j = 0; j < thick; ++j)
-            for (int i = 0; i < thick; ++i) p.dot(x + i, y + j, r, g, b);
-        }
-        break;
-      }
+      case PanelDrawing::kImage: paint_picture(p, d, channel_position); break;
+      case PanelDrawing::kPrint: paint_text(p, d); break;
+      case PanelDrawing::kLine: paint_line(p, d, scale); break;
     }
   }
-  // Control outlines, thin, so that a person sees where each one reacts.
-  for (const Control& c : panel.controls) {
-    for (int64_t x = static_cast<int64_t>(c.x) * scale; x < static_cast<int64_t>(c.x + c.width) * scale; ++x) {
-      p.dot(x, static_cast<int64_t>(c.y) * scale, 0, 200, 255);
-      p.dot(x, static_cast<int64_t>(c.y + c.height) * scale - 1, 0, 200, 255);
-    }
-    for (int64_t y = static_cast<int64_t>(c.y) * scale; y < static_cast<int64_t>(c.y + c.height) * scale; ++y) {
-      p.dot(static_cast<int64_t>(c.x) * scale, y, 0, 200, 255);
-      p.dot(static_cast<int64_t>(c.x + c.width) * scale - 1, y, 0, 200, 255);
-    }
-  }
+  for (const Control& c : panel.controls) paint_outline(p, c, scale);
   return p.image;
 }
 

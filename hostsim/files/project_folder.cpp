@@ -163,8 +163,71 @@ std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error)
 
 }  // namespace
 
+namespace {
+
+// The layer at position of the folder, its images numbered without a gap;
+// false with out.error set when it has none, or a gap.
+bool add_layer(const fs::path& folder, const std::string& name, size_t position, bool frames_only,
+               const std::string& dir, ProjectFolder& out) {
+  const Sequence sequence = sequence_in(folder, out.notes, out.error);
+  if (!out.error.empty()) return false;
+  const std::map<int32_t, std::string>& images = sequence.files;
+  if (images.empty()) {
+    out.error = frames_only ? "the project " + dir +
+                                  " has neither layer folders nor numbered frames: give a folder of frames "
+                                  "(frame.0001.png, ...) or one folder of them per layer"
+                            : "the layer folder " + folder.string() + " has no numbered images";
+    return false;
+  }
+  Layer layer;
+  layer.id = static_cast<int32_t>(position + 1);
+  layer.name = name;
+  layer.first_image = images.begin()->first;
+  std::vector<std::string> files;
+  int32_t expected = layer.first_image;
+  for (const auto& [number, file] : images) {
+    if (number != expected) {
+      out.error = "image " + std::to_string(expected) + " is missing in " + folder.string();
+      return false;
+    }
+    ++expected;
+    files.push_back(file);
+    layer.images.push_back(ImageSlot{});
+  }
+  out.project.layers.push_back(std::move(layer));
+  out.files.push_back(std::move(files));
+  out.patterns.push_back(sequence.pattern);
+  return true;
+}
+
+// Reads an image of the project when it is first shown, and offers the
+// reader the images after it.
+std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
+                                                         const ImageFormats& formats,
+                                                         std::function<void(const Problem&)> unreadable) {
+  return [files = folder.files, channels, read = formats.read, read_ahead = formats.read_ahead,
+          unreadable](const Layer& layer, int32_t number) {
+    std::string error;
+    const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
+    const auto index = static_cast<size_t>(number - layer.first_image);
+    auto image = read(layer_files[index], channels, error);
+    // A range is walked forward: the next images are read while the plug-in
+    // works on this one, as many as the reader takes.
+    constexpr size_t kOffered = 8;
+    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
+      read_ahead(layer_files[next], channels);
+    if (!image) {
+      if (unreadable) unreadable({"", error + "; showing an empty image"});
+      return Image{};
+    }
+    return std::move(*image);
+  };
+}
+
+}  // namespace
+
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageFormats& formats) {
+                                  const ImageFormats& formats, std::function<void(const Problem&)> unreadable) {
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -185,56 +248,10 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
   }
   for (size_t position = 0; position < order.size(); ++position) {
     const fs::path folder = frames_only ? fs::path(dir) : fs::path(dir) / order[position].name;
-    const Sequence sequence = sequence_in(folder, out.notes, out.error);
-    if (!out.error.empty()) return out;
-    const std::map<int32_t, std::string>& images = sequence.files;
-    if (images.empty()) {
-      out.error = frames_only ? "the project " + dir +
-                                    " has neither layer folders nor numbered frames: give a folder of frames "
-                                    "(frame.0001.png, ...) or one folder of them per layer"
-                              : "the layer folder " + folder.string() + " has no numbered images";
-      return out;
-    }
-    Layer layer;
-    layer.id = static_cast<int32_t>(position + 1);
-    layer.name = order[position].name;
-    layer.first_image = images.begin()->first;
-    std::vector<std::string> files;
-    int32_t expected = layer.first_image;
-    for (const auto& [number, file] : images) {
-      if (number != expected) {
-        out.error = "image " + std::to_string(expected) + " is missing in " + folder.string();
-        return out;
-      }
-      ++expected;
-      files.push_back(file);
-      layer.images.push_back(ImageSlot{});
-    }
-    out.project.layers.push_back(std::move(layer));
-    out.files.push_back(std::move(files));
-    out.patterns.push_back(sequence.pattern);
+    if (!add_layer(folder, order[position].name, position, frames_only, dir, out)) return out;
   }
   out.project.current_image = out.project.layers[0].first_image;
-  const ChannelOrder channels = channel_position;
-  const auto files = out.files;
-  auto read = formats.read;
-  auto read_ahead = formats.read_ahead;
-  out.project.loader = [files, channels, read, read_ahead](const Layer& layer, int32_t number) {
-    std::string error;
-    const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
-    const auto index = static_cast<size_t>(number - layer.first_image);
-    auto image = read(layer_files[index], channels, error);
-    // A range is walked forward: the next images are read while the plug-in
-    // works on this one, as many as the reader takes.
-    constexpr size_t kOffered = 8;
-    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
-      read_ahead(layer_files[next], channels);
-    if (!image) {
-      std::fprintf(stderr, "hostsim: %s; showing an empty image\n", error.c_str());
-      return Image{};
-    }
-    return std::move(*image);
-  };
+  out.project.loader = project_loader(out, channel_position, formats, std::move(unreadable));
   return out;
 }
 

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/problem.h"
 #include "hostsim/files/image_formats.h"
 #include "hostsim/sim/project.h"
 
@@ -24,9 +26,12 @@ struct ProjectFolder {
   std::vector<std::string> notes;  // files left out of every sequence, one line each
 };
 
-// Reads the layout; images are read when first shown, in the channel order given.
+// Reads the layout; images are read when first shown, in the channel order
+// given. An image that cannot be read then is shown empty, and unreadable
+// is told why.
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageFormats& formats);
+                                  const ImageFormats& formats,
+                                  std::function<void(const Problem&)> unreadable = nullptr);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through

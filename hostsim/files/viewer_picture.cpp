@@ -24,6 +24,15 @@ Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bo
   return out;
 }
 
+Image rgba_picture(const Image& image, const ChannelOrder& channel_position) {
+  Image out = make_image(image.width, image.height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const auto c = rgba_of(image.pixels[i], channel_position);
+    out.pixels[i] = host_pixel(ChannelOrder::rgba(), c[0], c[1], c[2], c[3]);
+  }
+  return out;
+}
+
 namespace {
 
 // The offsets into the view's bytes of the nearest source pixel of each

@@ -15,6 +15,9 @@ namespace hostsim {
 // grey by its alpha; without, alpha is dropped.
 Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bool checker);
 
+// The picture with its alpha, in memory order (channel positions 0, 1, 2, 3).
+Image rgba_picture(const Image& image, const ChannelOrder& channel_position);
+
 // The view packed small for a page that draws it: one byte a pixel when
 // every pixel shown is grey (the plug-in's preview), else RGBA, opaque.
 struct ViewBytes {

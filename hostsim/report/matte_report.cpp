@@ -1,5 +1,7 @@
 #include "hostsim/report/matte_report.h"
 
+#include "hostsim/report/report_styles.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -208,6 +210,57 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
   return j;
 }
 
+namespace {
+
+// The grey views side by side, each linking to its frame's section.
+std::string contact_sheet(const std::vector<ReportFrame>& frames) {
+  std::string h;
+  h += "<h2>Contact sheet</h2>\n<div class=\"sheet\">\n";
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ReportFrame& f = frames[i];
+    h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) +
+         "\">";
+    if (!f.thumbnail.empty())
+      h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+    h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
+         (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
+         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
+         escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
+  }
+  return h;
+}
+
+// One frame's section: its histogram, its counts and where it came from.
+std::string frame_section(const ReportFrame& f, size_t i) {
+  std::string h;
+  const MatteStats& s = f.stats;
+  h += "<section id=\"" + frame_id(i) + "\"><h3>Frame " + std::to_string(f.number) + " of layer " + escaped(f.layer) +
+       (f.flicker ? " <span class=\"badge\">flicker</span>" : "") +
+       (f.hole ? " <span class=\"badge\">hole</span>" : "") + "</h3><div class=\"frame\">" + histogram_svg(s) +
+       "<div><table>";
+  auto row = [&](const char* name, uint64_t count) {
+    h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" +
+         percent(count, s.pixels) + "%</td></tr>";
+  };
+  row("pixels", s.pixels);
+  row(("below the low clip (" + std::to_string(s.low) + ")").c_str(), s.below_low);
+  row(("at or above the high clip (" + std::to_string(s.high) + ")").c_str(), s.at_or_above_high);
+  row("fully transparent", s.transparent);
+  row("fully opaque", s.opaque);
+  row("soft", s.soft);
+  row("opaque around it, not here", f.hole_pixels);
+  h += "</table><p>" +
+       std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
+       " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
+       "</code>), through the host calls:</p><ul>";
+  for (const auto& [index, command] : f.calls)
+    h += "<li>transcript call " + std::to_string(index) + ": <code>" + escaped(command) + "</code></li>";
+  h += "</ul></div></div></section>\n";
+  return h;
+}
+
+}  // namespace
+
 std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& t,
                         const ReportHeading& heading) {
   size_t flicker = 0, holes = 0;
@@ -217,21 +270,8 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
   }
   std::string h =
       "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(heading.title) +
-      "</title>\n<style>\n"
-      "body{font:14px/1.45 system-ui,sans-serif;margin:2em;color:#1d1f24;background:#fafafa}h1{font-size:1.4em}"
-      "h2{font-size:1.1em;margin-top:2em;border-bottom:1px solid #ccc}.sheet{display:grid;grid-template-columns:"
-      "repeat(auto-fill,minmax(170px,1fr));gap:12px}.sheet figure{margin:0;background:#fff;border:1px solid #ddd;"
-      "padding:6px}.sheet img{width:100%;display:block;background:#000;image-rendering:pixelated}.sheet figcaption"
-      "{font-size:12px;word-break:break-all}.sheet .marked{border:2px solid #d33}.badge{background:#d33;color:#fff;"
-      "border-radius:3px;padding:0 4px;margin-left:4px;font-size:11px}.plot{width:100%;max-width:900px}.plot path"
-      "{fill:none;stroke-width:2}.plot .clipped{stroke:#2a6fdb}.plot .soft{stroke:#e08a00}.plot .clipped-dot"
-      "{fill:#2a6fdb}.plot .soft-dot{fill:#e08a00}.grid{stroke:#ddd}.axis{font-size:11px;fill:#666}.marked{stroke:"
-      "#d33;stroke-width:2;stroke-dasharray:4 3}.marked-label{font-size:11px;fill:#d33}.legend span{margin-right:"
-      "1.5em}.key{display:inline-block;width:1em;height:3px;vertical-align:middle;margin-right:4px}table{border-"
-      "collapse:collapse}td,th{padding:2px 10px;text-align:right}th{text-align:left;font-weight:normal;color:#555}"
-      ".frame{display:grid;grid-template-columns:520px 1fr;gap:1em;align-items:start}.histogram{width:512px}"
-      ".histogram .plate{fill:#fff;stroke:#ddd}.histogram .bars{fill:#555}.histogram .clip{stroke:#d33;stroke-"
-      "width:2}.clip-label{font-size:11px;fill:#d33}code{font-size:12px}\n</style></head><body>\n";
+      "</title>\n<style>\n" +
+      std::string(kReportStyles) + "</style></head><body>\n";
   h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) +
        "</code>, session <code>" + escaped(heading.session) + "</code>: " + std::to_string(frames.size()) +
        " frames, " + std::to_string(flicker) + " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";
@@ -246,48 +286,12 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
       number(t.hole * 100, 2) +
       "% of its pixels (at least one) are opaque in the frames before and after but not in it. Only frames of one save "
       "or one write are neighbours; the first and last of each are never marked.</p>\n";
-  h += "<h2>Contact sheet</h2>\n<div class=\"sheet\">\n";
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const ReportFrame& f = frames[i];
-    h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) +
-         "\">";
-    if (!f.thumbnail.empty())
-      h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
-    h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
-         (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
-         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
-         escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
-  }
+  h += contact_sheet(frames);
   h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">As a share of each frame's pixels, marked frames in "
        "red: <span><i class=\"key\" style=\"background:#2a6fdb\"></i>clipped (below the low clip or at or above the "
        "high clip)</span><span><i class=\"key\" style=\"background:#e08a00\"></i>soft</span></p>\n" +
        plot_svg(frames) + "\n<h2>Frames</h2>\n";
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const ReportFrame& f = frames[i];
-    const MatteStats& s = f.stats;
-    h += "<section id=\"" + frame_id(i) + "\"><h3>Frame " + std::to_string(f.number) + " of layer " + escaped(f.layer) +
-         (f.flicker ? " <span class=\"badge\">flicker</span>" : "") +
-         (f.hole ? " <span class=\"badge\">hole</span>" : "") + "</h3><div class=\"frame\">" + histogram_svg(s) +
-         "<div><table>";
-    auto row = [&](const char* name, uint64_t count) {
-      h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" +
-           percent(count, s.pixels) + "%</td></tr>";
-    };
-    row("pixels", s.pixels);
-    row(("below the low clip (" + std::to_string(s.low) + ")").c_str(), s.below_low);
-    row(("at or above the high clip (" + std::to_string(s.high) + ")").c_str(), s.at_or_above_high);
-    row("fully transparent", s.transparent);
-    row("fully opaque", s.opaque);
-    row("soft", s.soft);
-    row("opaque around it, not here", f.hole_pixels);
-    h += "</table><p>" +
-         std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
-         " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
-         "</code>), through the host calls:</p><ul>";
-    for (const auto& [index, command] : f.calls)
-      h += "<li>transcript call " + std::to_string(index) + ": <code>" + escaped(command) + "</code></li>";
-    h += "</ul></div></div></section>\n";
-  }
+  for (size_t i = 0; i < frames.size(); ++i) h += frame_section(frames[i], i);
   return h + "</body></html>\n";
 }
 

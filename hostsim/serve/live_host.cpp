@@ -225,13 +225,7 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
   } else if (project.loader) {
     content = project.loader(l, number);
   }
-  const ChannelOrder rgba = ChannelOrder::rgba();
-  Image out = make_image(content.width, content.height);
-  for (size_t i = 0; i < content.pixels.size(); ++i) {
-    const auto c = rgba_of(content.pixels[i], host.options().channel_position);
-    out.pixels[i] = host_pixel(rgba, c[0], c[1], c[2], c[3]);
-  }
-  return out;
+  return rgba_picture(content, host.options().channel_position);
 }
 
 std::string LiveHost::write_report() {

@@ -1,20 +1,14 @@
 #include "hostsim/serve/serve_options.h"
 
-#include "hostsim/cli/matte_options.h"
+#include "hostsim/cli/run_options.h"
 #include "hostsim/serve/http_server.h"
 
 namespace hostsim {
 
 void add_serve_options(CLI::App& serve, ServeConfig& c) {
-  c.run.plugin = plugin_beside_program();
-  serve.add_option("--plugin", c.run.plugin, "The plug-in library")->capture_default_str();
+  add_shared_options(serve, c.run, {false, false, "Where saved images go (OUT/saved) and the report"});
   serve.add_option("--project", c.run.project, "The project folder, or a folder of numbered frames")->required();
   serve.add_option("--settings", c.run.settings, "The settings file (INI), read first and written when the host ends");
-  serve.add_option("--out", c.run.out, "Where saved images go (OUT/saved) and the transcript")->capture_default_str();
-  serve.add_option("--image-mode", c.run.image_mode, "The format of saved images")->capture_default_str();
-  serve.add_option("--channel-order", c.run.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
-      ->capture_default_str();
-  serve.add_option("--transcript", c.run.transcript, "Write every step and host call, one JSON object a line");
   serve.add_option("--port", c.port, "The port on 127.0.0.1; 0 takes a free one")->capture_default_str();
   serve.add_flag("--lenient", c.run.lenient, "Report interface violations as warnings");
   serve.footer(
