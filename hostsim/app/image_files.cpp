@@ -199,30 +199,46 @@ std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_positi
          OIIO::Strutil::base64_encode(OIIO::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
-ImageFormats image_file_formats() {
-  // One pipeline for the program's life: two to four writers, as cores allow,
-  // and from two to eight pictures read ahead, half the cores. Decoding a
-  // noisy PNG costs about three times encoding its grey view at level 1, so
-  // the reading gets the larger share; each picture ahead holds one image.
-  static const unsigned cores = std::thread::hardware_concurrency();
-  static ImagePipeline pipeline(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u));
-  ImageFormats formats;
-  formats.read = [](const std::string& path, const ChannelOrder& order, std::string& error) {
-    return pipeline.read(path, order, error);
-  };
-  formats.write_rgba = write_rgba_file;
-  formats.write_grey = write_grey_file;
-  formats.write_like = write_image_like;
-  formats.can_write = can_write_extension;
-  formats.thumbnail = thumbnail_uri;
-  formats.read_ahead = [](const std::string& path, const ChannelOrder& order) { pipeline.read_ahead(path, order); };
-  formats.write_grey_later = [](const std::string& path, const Image& image,
-                                std::function<void(const std::string&)> done) {
-    pipeline.write_grey(path, image, std::move(done));
-  };
-  formats.finish_writes = [] { pipeline.finish_writes(); };
-  formats.finish_background = [] { pipeline.finish_background(); };
-  return formats;
+namespace {
+
+class FileStore : public ImageStore {
+ public:
+  // One pipeline for the program's life: two to four writers, as cores
+  // allow, and from two to eight pictures read ahead, half the cores.
+  // Decoding a noisy PNG costs about three times encoding its grey view at
+  // level 1, so the reading gets the larger share; each picture ahead holds
+  // one image.
+  FileStore(unsigned cores) : pipeline_(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u)) {}
+
+  std::optional<Image> read(const std::string& path, const ChannelOrder& order, std::string& error) const override {
+    return pipeline_.read(path, order, error);
+  }
+  bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,
+                  std::string& error) const override {
+    return write_rgba_file(path, image, order, error);
+  }
+  bool write_grey(const std::string& path, const Image& image, std::string& error) const override {
+    return write_grey_file(path, image, error);
+  }
+  bool write_like(const std::string& path, const Image& image, const ChannelOrder& order, const std::string& like,
+                  std::string& error) const override {
+    return write_image_like(path, image, order, like, error);
+  }
+  bool can_write(const std::string& extension) const override { return can_write_extension(extension); }
+  std::string thumbnail(const Image& image, const ChannelOrder& order, int32_t max_width) const override {
+    return thumbnail_uri(image, order, max_width);
+  }
+  BackgroundWriter* background() const override { return &pipeline_; }
+
+ private:
+  mutable ImagePipeline pipeline_;
+};
+
+}  // namespace
+
+const ImageStore& image_file_formats() {
+  static const FileStore store(std::thread::hardware_concurrency());
+  return store;
 }
 
 }  // namespace hostsim

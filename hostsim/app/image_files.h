@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hostsim/base/image.h"
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 
 namespace hostsim {
 
@@ -44,6 +44,6 @@ std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_positi
 bool can_write_extension(const std::string& extension);
 
 // All of them together.
-ImageFormats image_file_formats();
+const ImageStore& image_file_formats();
 
 }  // namespace hostsim

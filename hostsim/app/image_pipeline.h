@@ -18,30 +18,32 @@
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/files/completion_order.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/base/image.h"
 
 namespace hostsim {
 
-class ImagePipeline {
+class ImagePipeline : public BackgroundWriter {
  public:
   // writers: threads encoding grey views; ahead: pictures read ahead at most.
   ImagePipeline(unsigned writers, size_t ahead);
-  ~ImagePipeline();  // finishes the writes started
+  ~ImagePipeline() override;  // finishes the writes started
   ImagePipeline(const ImagePipeline&) = delete;
   ImagePipeline& operator=(const ImagePipeline&) = delete;
 
   // The picture at path: the one read ahead when it was, else read now.
   std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, std::string& error);
-  void read_ahead(const std::string& path, const ChannelOrder& channel_position);
+  void read_ahead(const std::string& path, const ChannelOrder& channel_position) override;
 
   // Queues a grey view to be written, as its levels, a byte a pixel; waits
   // while the queue is full. done is called in the order the views were
   // queued, whichever writer finishes first.
-  void write_grey(const std::string& path, const Image& image, std::function<void(const std::string& error)> done);
+  void write_grey(const std::string& path, const Image& image,
+                  std::function<void(const std::string& error)> done) override;
   // Waits until every write queued is done.
-  void finish_writes();
+  void finish_writes() override;
   // Waits until every write queued and the read ahead are done.
-  void finish_background();
+  void finish_background() override;
 
  private:
   struct Job {

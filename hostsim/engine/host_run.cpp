@@ -67,7 +67,7 @@ int status_of(SessionFailure::Kind kind) {
 
 struct HostRun::State {
   RunConfig config;
-  ImageFormats images;
+  const ImageStore& images;
   SettingsFormat settings_format;
   std::string session_name;
   Reporter& reporter;
@@ -88,7 +88,7 @@ struct HostRun::State {
   ReportStep running;  // the step running, for the report's frames
   std::unique_ptr<ReportWatch> report;
 
-  State(const RunConfig& c, const ImageFormats& i, const SettingsFormat& s, std::string name, Reporter& r)
+  State(const RunConfig& c, const ImageStore& i, const SettingsFormat& s, std::string name, Reporter& r)
       : config(c), images(i), settings_format(s), session_name(std::move(name)), reporter(r) {}
 
   void write(const Record& record, const std::function<void(const Record&)>& told) const {
@@ -97,7 +97,7 @@ struct HostRun::State {
   }
 };
 
-HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsFormat& settings_format,
+HostRun::HostRun(const RunConfig& o, const ImageStore& images, const SettingsFormat& settings_format,
                  std::string session_name, Reporter& reporter)
     : state_(std::make_unique<State>(o, images, settings_format, std::move(session_name), reporter)) {
   status_ = open_run_resources(o, images, settings_format, reporter, state_->resources);
@@ -106,7 +106,7 @@ HostRun::HostRun(const RunConfig& o, const ImageFormats& images, const SettingsF
 
 // The host on the project, the plug-in attached, and the hooks through which
 // the host's saves and writes and the session's steps reach the run.
-void HostRun::start(const ImageFormats& images, const SettingsFormat&) {
+void HostRun::start(const ImageStore& images, const SettingsFormat&) {
   State& s = *state_;
   RunResources& r = s.resources;
   host_ = std::make_unique<SimHost>(std::move(r.folder.project), r.options);
@@ -122,7 +122,7 @@ void HostRun::start(const ImageFormats& images, const SettingsFormat&) {
     return write_snapshot(file, viewer_picture(view, state_->resources.options.channel_position, checker));
   };
   s.hooks.failed_write = [this]() {
-    if (state_->images.finish_writes) state_->images.finish_writes();
+    if (BackgroundWriter* background = state_->images.background()) background->finish_writes();
     RunLock lock(state_->saving_mutex);
     return std::exchange(state_->write_error, std::string());
   };
@@ -148,8 +148,8 @@ void HostRun::save_view(const std::string& name, const Image& pixels) {
   if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
   s.saving.begin(host_->answered_range());
   if (s.report) s.report->frame(*host_, "saved", file, pixels, s.running);
-  if (s.images.write_grey_later) {
-    s.images.write_grey_later(file, pixels, [this, file](const std::string& error) { saved(file, error); });
+  if (BackgroundWriter* background = s.images.background()) {
+    background->write_grey(file, pixels, [this, file](const std::string& error) { saved(file, error); });
     return;
   }
   std::string error;
@@ -242,7 +242,7 @@ void HostRun::stop_at(const SessionFailure& failure) { keep(status_of(failure.ki
 int HostRun::finish() {
   State& s = *state_;
   SimHost& host = *host_;
-  if (s.images.finish_background) s.images.finish_background();
+  if (BackgroundWriter* background = s.images.background()) background->finish_background();
   if (status_ == kExitSuccess) {
     if (SessionFailure failure = s.runner->end()) keep(status_of(failure.kind), failure.text);
   }

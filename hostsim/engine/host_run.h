@@ -14,7 +14,7 @@
 #include "hostsim/engine/run_config.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/engine/transcript.h"
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/files/settings_format.h"
 #include "hostsim/sim/sim_host.h"
 
@@ -25,7 +25,7 @@ class HostRun {
   // Starts the run; status() tells whether it could. session_name names the
   // steps' source in messages and the transcript ("live" for the browser).
   // The reporter must outlive the run.
-  HostRun(const RunConfig& config, const ImageFormats& images, const SettingsFormat& settings,
+  HostRun(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings,
           std::string session_name, Reporter& reporter);
   ~HostRun();
   HostRun(const HostRun&) = delete;
@@ -55,7 +55,7 @@ class HostRun {
 
  private:
   struct State;
-  void start(const ImageFormats& images, const SettingsFormat& settings);
+  void start(const ImageStore& images, const SettingsFormat& settings);
   void save_view(const std::string& file_name, const Image& pixels);
   void saved(const std::string& file, const std::string& error);
   void written(const Layer& layer, int32_t number);

@@ -43,7 +43,7 @@ std::string matte_session(const MatteRequest& r, int32_t first, int32_t last, co
   return s;
 }
 
-int run_matte(const MatteRequest& r, const ImageFormats& images, Reporter& reporter) {
+int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporter) {
   auto stop = [&reporter](int status, const std::string& message) {
     reporter.tell(Reporter::Level::kStop, {"", message});
     return status;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/engine/runner.h"
 
 namespace hostsim {
@@ -33,6 +33,6 @@ std::string matte_session(const MatteRequest& request, int32_t first, int32_t la
 // Checks the request, writes the session to OUT/matte.session and runs it.
 // Returns the exit status, as run_program does. Each saved file is told to
 // the reporter, which lists them (the terminal's, on standard output).
-int run_matte(const MatteRequest& request, const ImageFormats& images, Reporter& reporter);
+int run_matte(const MatteRequest& request, const ImageStore& images, Reporter& reporter);
 
 }  // namespace hostsim

@@ -43,7 +43,7 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   f.step = step.text;
   f.calls = recent_commands(host, step.calls_before);
   f.stats = stats_at_panel_clips(host.source(), host.panel());
-  if (images_.thumbnail) f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
+  f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
   collector_.add(std::move(f), host.source());
 }
 

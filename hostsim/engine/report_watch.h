@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hostsim/base/image.h"
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/report/matte_report.h"
 #include "hostsim/sim/sim_host.h"
 
@@ -22,7 +22,7 @@ struct ReportStep {
 
 class ReportWatch {
  public:
-  ReportWatch(const ImageFormats& images, std::string out) : images_(images), out_(std::move(out)) {}
+  ReportWatch(const ImageStore& images, std::string out) : images_(images), out_(std::move(out)) {}
 
   // A frame saved (file is where) or written (file empty): its source is the
   // host's current image, its picture the view as saved or written.
@@ -34,7 +34,7 @@ class ReportWatch {
   std::string write(const std::string& project, const std::string& session) const;
 
  private:
-  const ImageFormats& images_;
+  const ImageStore& images_;
   std::string out_;
   ReportCollector collector_;
 };

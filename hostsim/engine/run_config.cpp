@@ -21,10 +21,10 @@ bool plain_extension(const std::string& mode) {
 
 }  // namespace
 
-Problem check_run_config(const RunConfig& o, const ImageFormats& images) {
+Problem check_run_config(const RunConfig& o, const ImageStore& images) {
   if (!ChannelOrder::parse(o.channel_order))
     return {"", "the channel order '" + o.channel_order + "' is not r, g and b in some order followed by a"};
-  if (!plain_extension(o.image_mode) || (images.can_write && !images.can_write(o.image_mode)))
+  if (!plain_extension(o.image_mode) || !images.can_write(o.image_mode))
     return {"", "the image mode '" + o.image_mode + "' is not a file format this hostsim can write"};
   return {};
 }

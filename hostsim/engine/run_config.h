@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hostsim/base/problem.h"
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 
 namespace hostsim {
 
@@ -32,6 +32,6 @@ struct RunConfig {
 
 // What makes the run unusable before anything is read or written (a usage
 // error), or nothing.
-Problem check_run_config(const RunConfig& config, const ImageFormats& images);
+Problem check_run_config(const RunConfig& config, const ImageStore& images);
 
 }  // namespace hostsim

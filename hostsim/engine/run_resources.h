@@ -34,7 +34,7 @@ struct RunResources {
 // Opens all of them in that order, the output folder made before the
 // settings file is locked. Returns the exit status: non-zero, with the
 // problem told, when the run cannot start.
-int open_run_resources(const RunConfig& config, const ImageFormats& images, const SettingsFormat& settings,
+int open_run_resources(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings,
                        Reporter& reporter, RunResources& resources);
 
 }  // namespace hostsim

@@ -8,7 +8,7 @@
 
 namespace hostsim {
 
-int run_program(const RunConfig& o, const ImageFormats& images, const SettingsFormat& settings_format,
+int run_program(const RunConfig& o, const ImageStore& images, const SettingsFormat& settings_format,
                 Reporter& reporter) {
   if (const Problem p = check_run_config(o, images)) {
     reporter.tell(Reporter::Level::kStop, p);

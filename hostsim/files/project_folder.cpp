@@ -203,19 +203,19 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
 // Reads an image of the project when it is first shown, and offers the
 // reader the images after it.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
-                                                         const ImageFormats& formats,
+                                                         const ImageStore& formats,
                                                          std::function<void(const Problem&)> unreadable) {
-  return [files = folder.files, channels, read = formats.read, read_ahead = formats.read_ahead,
-          unreadable](const Layer& layer, int32_t number) {
+  return [files = folder.files, channels, store = &formats, unreadable](const Layer& layer, int32_t number) {
     std::string error;
     const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
     const auto index = static_cast<size_t>(number - layer.first_image);
-    auto image = read(layer_files[index], channels, error);
+    auto image = store->read(layer_files[index], channels, error);
     // A range is walked forward: the next images are read while the plug-in
     // works on this one, as many as the reader takes.
     constexpr size_t kOffered = 8;
-    for (size_t next = index + 1; read_ahead && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
-      read_ahead(layer_files[next], channels);
+    BackgroundWriter* background = store->background();
+    for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
+      background->read_ahead(layer_files[next], channels);
     if (!image) {
       if (unreadable) unreadable({"", error + "; showing an empty image"});
       return Image{};
@@ -227,7 +227,7 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
 }  // namespace
 
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageFormats& formats, std::function<void(const Problem&)> unreadable) {
+                                  const ImageStore& formats, std::function<void(const Problem&)> unreadable) {
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -259,7 +259,7 @@ namespace {
 
 // Writes the project into folder, which is new and hostsim's own.
 std::string write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
-                               const ChannelOrder& channel_position, const ImageFormats& formats,
+                               const ChannelOrder& channel_position, const ImageStore& formats,
                                const std::string& extension) {
   std::string list;
   std::error_code ec;
@@ -282,7 +282,7 @@ std::string write_project_into(const fs::path& folder, const Project& project, c
       // A changed image keeps its name and format where that format can be
       // written, else takes the image mode's.
       const std::string own = original.extension().string();
-      const bool keeps_format = own.size() > 1 && formats.can_write && formats.can_write(own.substr(1));
+      const bool keeps_format = own.size() > 1 && formats.can_write(own.substr(1));
       const fs::path file =
           layer_folder / (keeps_format ? original.filename().string() : original.stem().string() + "." + extension);
       if (!formats.write_like(file.string(), *slot.content, channel_position, original.string(), error)) return error;
@@ -294,7 +294,7 @@ std::string write_project_into(const fs::path& folder, const Project& project, c
 }  // namespace
 
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const ChannelOrder& channel_position, const ImageFormats& formats,
+                                const ChannelOrder& channel_position, const ImageStore& formats,
                                 const std::string& extension) {
   // "out/" names the folder out: the trailing separator does not make it a parent.
   fs::path target = fs::path(dir).lexically_normal();

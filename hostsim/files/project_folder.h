@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostsim/base/problem.h"
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/sim/project.h"
 
 namespace hostsim {
@@ -30,14 +30,14 @@ struct ProjectFolder {
 // given. An image that cannot be read then is shown empty, and unreadable
 // is told why.
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageFormats& formats,
+                                  const ImageStore& formats,
                                   std::function<void(const Problem&)> unreadable = nullptr);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through
 // a temporary folder renamed when all is written. Returns an error text, or empty.
 std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const ChannelOrder& channel_position, const ImageFormats& formats,
+                                const ChannelOrder& channel_position, const ImageStore& formats,
                                 const std::string& extension);
 
 }  // namespace hostsim

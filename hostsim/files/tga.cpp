@@ -102,21 +102,35 @@ bool write_tga_grey(const std::string& path, const Image& image, std::string& er
   return write_file(path, image.width, image.height, 1, grey, error);
 }
 
-ImageFormats tga_formats() {
+namespace {
+
+// No encoder for thumbnails, no threads: a report of this build shows the
+// numbers without pictures, and it reads and writes one file at a time.
+class TgaStore : public ImageStore {
+ public:
+  std::optional<Image> read(const std::string& path, const ChannelOrder& order, std::string& error) const override {
+    return read_tga(path, order, error);
+  }
+  bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,
+                  std::string& error) const override {
+    return write_tga_rgba(path, image, order, error);
+  }
+  bool write_grey(const std::string& path, const Image& image, std::string& error) const override {
+    return write_tga_grey(path, image, error);
+  }
   // A changed picture keeps its name; TGA is written with colour and alpha whatever it held.
-  auto write_like = [](const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                       const std::string&,
-                       std::string& error) { return write_tga_rgba(path, image, channel_position, error); };
-  auto can_write = [](const std::string& extension) { return extension == "tga"; };
-  ImageFormats formats;
-  formats.read = read_tga;
-  formats.write_rgba = write_tga_rgba;
-  formats.write_grey = write_tga_grey;
-  formats.write_like = write_like;
-  formats.can_write = can_write;
-  // No encoder for thumbnails, no threads: a report of this build shows the
-  // numbers without pictures, and it reads and writes one file at a time.
-  return formats;
+  bool write_like(const std::string& path, const Image& image, const ChannelOrder& order, const std::string&,
+                  std::string& error) const override {
+    return write_tga_rgba(path, image, order, error);
+  }
+  bool can_write(const std::string& extension) const override { return extension == "tga"; }
+};
+
+}  // namespace
+
+const ImageStore& tga_formats() {
+  static const TgaStore store;
+  return store;
 }
 
 }  // namespace hostsim

@@ -2,7 +2,7 @@
 // with the standard library alone, for hostsim builds without OpenImageIO.
 #pragma once
 
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 
 namespace hostsim {
 
@@ -11,6 +11,6 @@ bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOr
 bool write_tga_grey(const std::string& path, const Image& image, std::string& error);
 
 // The three together.
-ImageFormats tga_formats();
+const ImageStore& tga_formats();
 
 }  // namespace hostsim

@@ -251,7 +251,7 @@ void add_routes(httplib::Server& server, Site& site) {
 
 }  // namespace
 
-int serve(const ServeConfig& config, const ImageFormats& images, const SettingsFormat& settings) {
+int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
   // SIGINT and SIGTERM end the server; a thread of its own waits for them.
   sigset_t endings;
   sigemptyset(&endings);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hostsim/files/image_formats.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/engine/runner.h"
 
 namespace hostsim {
@@ -16,6 +16,6 @@ struct ServeConfig {
 // Serves on 127.0.0.1 until interrupted (SIGINT or SIGTERM), then ends the
 // run as `hostsim run` does. Prints the address to open on standard output.
 // Returns the exit status.
-int serve(const ServeConfig& config, const ImageFormats& images, const SettingsFormat& settings);
+int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings);
 
 }  // namespace hostsim

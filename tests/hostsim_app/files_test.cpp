@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
-const hostsim::ImageFormats kFormats = hostsim::image_file_formats();
+const hostsim::ImageStore& kFormats = hostsim::image_file_formats();
 
 void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 

@@ -1,0 +1,60 @@
+// How a program of hostsim's reads and writes pictures: the native program
+// through OpenImageIO, the portable one through its own TGA code. A store
+// that overlaps its work with the plug-in's hands out a background writer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "hostsim/base/image.h"
+
+namespace hostsim {
+
+// Reads ahead and writes saved views while the plug-in goes on.
+class BackgroundWriter {
+ public:
+  virtual ~BackgroundWriter() = default;
+  // A hint that path will be read next.
+  virtual void read_ahead(const std::string& path, const ChannelOrder& channel_position) = 0;
+  // A grey view written in the background; done is called (from any
+  // thread) with the error or empty once the file is in place, in the order
+  // the views were handed over.
+  virtual void write_grey(const std::string& path, const Image& image,
+                          std::function<void(const std::string& error)> done) = 0;
+  // The wait for those writes, which ends every step.
+  virtual void finish_writes() = 0;
+  // The wait for everything started in the background, reads ahead
+  // included, which ends a run.
+  virtual void finish_background() = 0;
+};
+
+// Every writer puts its file in place whole or not at all: a failure, a full
+// disk among them, returns false with an error naming the file and leaves
+// neither a partial file under its name nor a temporary beside it.
+class ImageStore {
+ public:
+  virtual ~ImageStore() = default;
+  // Reads a picture as host pixels in the channel order given.
+  virtual std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position,
+                                    std::string& error) const = 0;
+  // Writes host pixels as an RGBA picture.
+  virtual bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                          std::string& error) const = 0;
+  // Writes a grey view as an opaque grey picture.
+  virtual bool write_grey(const std::string& path, const Image& image, std::string& error) const = 0;
+  // Writes host pixels in the channel layout and depth of the file like, as
+  // far as the format of path allows.
+  virtual bool write_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                          const std::string& like, std::string& error) const = 0;
+  // Whether files ending in .extension can be written.
+  virtual bool can_write(const std::string& extension) const = 0;
+  // A small opaque picture of the image, at most max_width wide, as a data:
+  // URI for a page that must carry its pictures; empty where no encoder is at hand.
+  virtual std::string thumbnail(const Image&, const ChannelOrder&, int32_t) const { return {}; }
+  // The background writer, or null for a store that does each thing at once.
+  virtual BackgroundWriter* background() const { return nullptr; }
+};
+
+}  // namespace hostsim
