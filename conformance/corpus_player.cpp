@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   hostsim::LoadedPlugin plugin = hostsim::load_plugin(plugin_path);
-  if (!plugin.error.empty()) {
-    std::fprintf(stderr, "corpus player: %s\n", plugin.error.c_str());
+  if (plugin.error) {
+    std::fprintf(stderr, "corpus player: %s\n", plugin.error.text().c_str());
     return 2;
   }
   std::vector<fs::path> inputs;

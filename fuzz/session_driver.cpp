@@ -137,8 +137,8 @@ void drive_session_file(const uint8_t* data, size_t size, const hostsim::PluginE
                         const DriveHooks& hooks) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const hostsim::ParsedSession session = hostsim::parse_session(text, "fuzz.session");
-  if (!session.error.empty() && !session.steps.empty() && hooks.broken) hooks.broken("a bad session kept its steps");
-  if (!session.error.empty() || session.steps.size() > 64) return;
+  if (session.error && !session.steps.empty() && hooks.broken) hooks.broken("a bad session kept its steps");
+  if (session.error || session.steps.size() > 64) return;
   hostsim::HostOptions options;
   options.strict = false;
   options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);

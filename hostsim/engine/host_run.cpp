@@ -232,34 +232,34 @@ std::string HostRun::write_report() {
   return s.report->write(s.config.project, s.session_name);
 }
 
-void HostRun::keep(int status, const std::string& reason) {
-  state_->reporter.tell(Reporter::Level::kStop, {"", reason});
+void HostRun::keep(int status, const Problem& problem) {
+  state_->reporter.tell(Reporter::Level::kStop, problem);
   if (status_ == kExitSuccess) status_ = status;
 }
 
-void HostRun::stop_at(const SessionFailure& failure) { keep(status_of(failure.kind), failure.text); }
+void HostRun::stop_at(const SessionFailure& failure) { keep(status_of(failure.kind), failure.problem); }
 
 int HostRun::finish() {
   State& s = *state_;
   SimHost& host = *host_;
   if (BackgroundWriter* background = s.images.background()) background->finish_background();
   if (status_ == kExitSuccess) {
-    if (SessionFailure failure = s.runner->end()) keep(status_of(failure.kind), failure.text);
+    if (SessionFailure failure = s.runner->end()) keep(status_of(failure.kind), failure.problem);
   }
   s.reporter.end_progress();
   write_findings(s.current_line);
   s.tally.violations = host.violations().size();
   for (const Violation& v : host.violations()) s.reporter.violation(v, s.config.lenient);
   if (s.resources.transcript) {
-    if (const std::string e = s.resources.transcript->finish(); !e.empty()) keep(kExitWrite, "the transcript: " + e);
+    if (const std::string e = s.resources.transcript->finish(); !e.empty()) keep(kExitWrite, {"", "the transcript: " + e});
   }
   if (s.resources.keep_settings) {
     if (const std::string e = s.settings_format.save(s.config.settings, host.settings()); !e.empty())
-      keep(kExitWrite, e + "; the settings file " + s.config.settings + " is as it was");
+      keep(kExitWrite, {"", e + "; the settings file " + s.config.settings + " is as it was"});
   }
   if (s.report) {
     if (const std::string e = write_report(); !e.empty()) {
-      keep(kExitWrite, "the matte report: " + e);
+      keep(kExitWrite, {"", "the matte report: " + e});
     } else {
       s.reporter.tell(Reporter::Level::kInfo,
                       {"", "the matte report is in " + (fs::path(s.config.out) / "report.html").string()});
@@ -268,7 +268,7 @@ int HostRun::finish() {
   if (!s.config.save_project.empty()) {
     const std::string e = save_project_folder(host.committed_project(), s.resources.folder, s.config.save_project,
                                               s.resources.options.channel_position, s.images, s.config.image_mode);
-    if (!e.empty()) keep(kExitWrite, "--save-project: " + e);
+    if (!e.empty()) keep(kExitWrite, {"", "--save-project: " + e});
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
   s.reporter.finished(status_ == kExitSuccess, s.tally.summary(s.saved_root, seconds));

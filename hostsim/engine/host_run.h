@@ -62,7 +62,7 @@ class HostRun {
   SessionFailure write_snapshot(const std::string& name, const Image& picture);
   void logged(const Step& step, const std::string& note);
   void write_findings(int line);
-  void keep(int status, const std::string& reason);
+  void keep(int status, const Problem& problem);
 
   std::unique_ptr<State> state_;
   std::unique_ptr<SimHost> host_;

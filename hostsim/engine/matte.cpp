@@ -53,7 +53,7 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
     return usage("the clips must satisfy 0 <= --low < --high <= 255, as the panel keeps them");
   const ChannelOrder rgba = ChannelOrder::rgba();
   const ProjectFolder folder = open_project_folder(r.input, rgba, images);
-  if (!folder.error.empty()) return usage(folder.error);
+  if (folder.error) return usage(folder.error.text());
   const Layer& layer = folder.project.layers[0];
   int32_t first = layer.first_image, last = layer.last_image();
   if (!r.frames.empty()) {

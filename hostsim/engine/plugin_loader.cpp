@@ -47,14 +47,14 @@ LoadedPlugin load_plugin(const std::string& path) {
   std::string why;
   p.handle = open_library(path, why);
   if (p.handle == nullptr) {
-    p.error = "cannot load the plug-in " + path + ": " + why;
+    p.error.reason = "cannot load the plug-in " + path + ": " + why;
     return p;
   }
   void* found[8];
   for (int i = 0; i < 8; ++i) {
     found[i] = find_symbol(p.handle, kEntryPointNames[i]);
     if (found[i] == nullptr) {
-      p.error = "the plug-in " + path + " has no entry point " + kEntryPointNames[i];
+      p.error.reason = "the plug-in " + path + " has no entry point " + kEntryPointNames[i];
       close_library(p.handle);
       p.handle = nullptr;
       return p;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "hostsim/base/problem.h"
 #include "hostsim/sim/plugin_api.h"
 
 namespace hostsim {
@@ -10,7 +11,7 @@ namespace hostsim {
 struct LoadedPlugin {
   void* handle = nullptr;
   PluginEntryPoints entry;
-  std::string error;  // set when the library or an entry point is missing
+  Problem error;  // set when the library or an entry point is missing
 };
 
 LoadedPlugin load_plugin(const std::string& path);

@@ -24,11 +24,11 @@ int open_run_resources(const RunConfig& o, const ImageStore& images, const Setti
 
   r.folder = open_project_folder(o.project, r.options.channel_position, images,
                                  [&reporter](const Problem& p) { reporter.tell(Reporter::Level::kStop, p); });
-  if (!r.folder.error.empty()) return stop(reporter, kExitUsage, r.folder.error);
+  if (r.folder.error) return stop(reporter, kExitUsage, r.folder.error.text());
   for (const std::string& note : r.folder.notes) reporter.tell(Reporter::Level::kNote, {"", note});
 
   r.plugin = load_plugin(o.plugin);
-  if (!r.plugin.error.empty()) return stop(reporter, kExitUsage, r.plugin.error);
+  if (r.plugin.error) return stop(reporter, kExitUsage, r.plugin.error.text());
   std::error_code ec;
   fs::create_directories(o.out, ec);
   if (ec) return stop(reporter, kExitWrite, "cannot create the output folder " + o.out + ": " + ec.message());

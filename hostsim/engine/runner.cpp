@@ -22,8 +22,8 @@ int run_program(const RunConfig& o, const ImageStore& images, const SettingsForm
   std::stringstream session_text;
   session_text << session_in.rdbuf();
   const ParsedSession session = parse_session(session_text.str(), o.session);
-  if (!session.error.empty()) {
-    reporter.tell(Reporter::Level::kStop, {"", session.error});
+  if (session.error) {
+    reporter.tell(Reporter::Level::kStop, session.error);
     return kExitSession;
   }
 

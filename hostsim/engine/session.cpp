@@ -313,8 +313,8 @@ ParsedSession parse_session(const std::string& text, const std::string& file_nam
     }
     if (!parsed.ok) {
       out.steps.clear();
-      out.error = file_name + ":" + std::to_string(number) + ": " +
-                  (parsed.error.empty() ? "cannot read the step '" + line + "'" : parsed.error);
+      out.error = {file_name + ":" + std::to_string(number),
+                   parsed.error.empty() ? "cannot read the step '" + line + "'" : parsed.error};
       return out;
     }
     out.steps.push_back(std::move(s));
@@ -336,7 +336,7 @@ SessionRunner::SessionRunner(SimHost& host, const SessionHooks& hooks, std::stri
     : host_(host), hooks_(hooks), file_name_(std::move(file_name)), warnings_seen_(host.warnings().size()) {}
 
 SessionFailure SessionRunner::placed(int line, SessionFailure failure) const {
-  failure.text = file_name_ + ":" + std::to_string(line) + ": " + failure.text;
+  failure.problem.where = file_name_ + ":" + std::to_string(line);
   return failure;
 }
 

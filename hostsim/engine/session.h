@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/problem.h"
 #include "hostsim/sim/sim_host.h"
 
 namespace hostsim {
@@ -51,7 +52,7 @@ const char* control_name(int32_t id);
 
 struct ParsedSession {
   std::vector<Step> steps;
-  std::string error;  // "FILE:LINE: what is wrong"; empty when the whole file parsed
+  Problem error;  // where: "FILE:LINE"; empty when the whole file parsed
 };
 
 // Parses a whole session; on the first bad line, no step is returned.
@@ -65,8 +66,10 @@ struct SessionFailure {
     kViolation,  // the plug-in broke the interface (strict mode)
     kWrite,      // a file could not be written
   } kind = kNone;
-  std::string text;  // "FILE:LINE: what", once run_session has placed it
+  Problem problem;  // where: "FILE:LINE", once the runner has placed it
 
+  SessionFailure() = default;
+  SessionFailure(Kind k, std::string reason) : kind(k), problem{"", std::move(reason)} {}
   explicit operator bool() const { return kind != kNone; }
 };
 

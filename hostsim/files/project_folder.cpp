@@ -169,14 +169,18 @@ namespace {
 // false with out.error set when it has none, or a gap.
 bool add_layer(const fs::path& folder, const std::string& name, size_t position, bool frames_only,
                const std::string& dir, ProjectFolder& out) {
-  const Sequence sequence = sequence_in(folder, out.notes, out.error);
-  if (!out.error.empty()) return false;
+  std::string why;
+  const Sequence sequence = sequence_in(folder, out.notes, why);
+  if (!why.empty()) {
+    out.error.reason = why;
+    return false;
+  }
   const std::map<int32_t, std::string>& images = sequence.files;
   if (images.empty()) {
-    out.error = frames_only ? "the project " + dir +
-                                  " has neither layer folders nor numbered frames: give a folder of frames "
-                                  "(frame.0001.png, ...) or one folder of them per layer"
-                            : "the layer folder " + folder.string() + " has no numbered images";
+    out.error.reason = frames_only ? "the project " + dir +
+                                         " has neither layer folders nor numbered frames: give a folder of frames "
+                                         "(frame.0001.png, ...) or one folder of them per layer"
+                                   : "the layer folder " + folder.string() + " has no numbered images";
     return false;
   }
   Layer layer;
@@ -187,7 +191,7 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
   int32_t expected = layer.first_image;
   for (const auto& [number, file] : images) {
     if (number != expected) {
-      out.error = "image " + std::to_string(expected) + " is missing in " + folder.string();
+      out.error.reason = "image " + std::to_string(expected) + " is missing in " + folder.string();
       return false;
     }
     ++expected;
@@ -231,11 +235,11 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    out.error = "the project " + dir + " is not a folder";
+    out.error.reason = "the project " + dir + " is not a folder";
     return out;
   }
-  std::vector<ListedLayer> order = list_layers(dir, out.error);
-  if (!out.error.empty()) return out;
+  std::vector<ListedLayer> order = list_layers(dir, out.error.reason);
+  if (out.error) return out;
   // Frames straight in the folder, and no layer folders: one layer, named
   // after the folder as far as a layer name allows.
   bool frames_only = false;

@@ -22,7 +22,7 @@ struct ProjectFolder {
   Project project;
   std::vector<std::vector<std::string>> files;  // per layer, per image: the file it is read from
   std::vector<std::string> patterns;            // per layer: its sequence, e.g. "plate.####.png"
-  std::string error;
+  Problem error;  // why the folder is no project; empty when it is one
   std::vector<std::string> notes;  // files left out of every sequence, one line each
 };
 

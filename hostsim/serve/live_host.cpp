@@ -115,13 +115,13 @@ void LiveHost::host_thread() {
     jobs_.pop_front();
     Outcome outcome;
     const ParsedSession parsed = parse_session(text, "live");
-    if (!parsed.error.empty()) outcome.error = parsed.error;
+    if (parsed.error) outcome.error = parsed.error.text();
     const auto started = std::chrono::steady_clock::now();
     for (Step step : parsed.steps) {
       // The session's lines are the page's steps, counted from the first.
       step.line = next_line_++;
       if (const SessionFailure failure = run_.step(step)) {
-        outcome.error = failure.text;
+        outcome.error = failure.problem.text();
         break;
       }
     }

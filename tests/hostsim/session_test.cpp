@@ -32,7 +32,7 @@ TEST(Session, ParsesEveryStep) {
       "\n"
       "   \r\n";
   const hostsim::ParsedSession s = hostsim::parse_session(text, "t.session");
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error.text(), "");
   ASSERT_EQ(s.steps.size(), 18u);
   EXPECT_EQ(s.steps[14].text,
             "fran\xE7"
@@ -67,7 +67,7 @@ TEST(Session, BadLinesNameFileAndLineAndStopEverything) {
   };
   for (const Case& c : cases) {
     const hostsim::ParsedSession s = hostsim::parse_session(std::string("open\n") + c.line + "\nabout\n", "t.session");
-    EXPECT_EQ(s.error, c.want);
+    EXPECT_EQ(s.error.text(), c.want);
     EXPECT_TRUE(s.steps.empty()) << c.line;
   }
 }
@@ -90,7 +90,7 @@ Played play(const std::string& text, bool strict_answers) {
   PluginRig rig(small_project({5}), options);
   rig.host.answers().as_file_dialog = true;
   const hostsim::ParsedSession session = hostsim::parse_session(text, "s.session");
-  EXPECT_EQ(session.error, "");
+  EXPECT_EQ(session.error.text(), "");
   Played out;
   hostsim::SessionHooks hooks;
   hooks.warn = [&](int line, const std::string& w) { out.warnings.push_back(std::to_string(line) + ": " + w); };
@@ -138,7 +138,7 @@ TEST(Session, WarningsNameTheirLineAndStrictMakesThemErrors) {
   };
   for (const Case& c : cases) {
     const Played lenient = play(kOpened + c.steps, false);
-    EXPECT_FALSE(lenient.failure) << c.name << ": " << lenient.failure.text;
+    EXPECT_FALSE(lenient.failure) << c.name << ": " << lenient.failure.problem.text();
     EXPECT_EQ(lenient.warnings, c.warnings) << c.name;
     const Played strict = play(kOpened + c.steps, true);
     if (c.warnings.empty()) {
@@ -147,7 +147,7 @@ TEST(Session, WarningsNameTheirLineAndStrictMakesThemErrors) {
     }
     EXPECT_EQ(strict.failure.kind, hostsim::SessionFailure::kStep) << c.name;
     const std::string& first = c.warnings.front();
-    EXPECT_EQ(strict.failure.text,
+    EXPECT_EQ(strict.failure.problem.text(),
               "s.session:" + first.substr(0, first.find(':')) + ":" + first.substr(first.find(':') + 1) + " (--strict)")
         << c.name;
   }
@@ -157,7 +157,7 @@ TEST(Session, WarningsNameTheirLineAndStrictMakesThemErrors) {
 TEST(Session, AStepOutOfOrderIsASessionError) {
   const Played p = play("click save\nopen\n", false);
   EXPECT_EQ(p.failure.kind, hostsim::SessionFailure::kStep);
-  EXPECT_EQ(p.failure.text, "s.session:1: this step cannot run here: PI_Msg before PI_Open");
+  EXPECT_EQ(p.failure.problem.text(), "s.session:1: this step cannot run here: PI_Msg before PI_Open");
 }
 
 TEST(Session, FileAnswersAsTheFileDialogGivesThem) {

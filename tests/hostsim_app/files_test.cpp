@@ -68,10 +68,10 @@ TEST(ProjectFolder, Layouts) {
     if (c.layers_file) write_text(dir.path / "layers", c.layers_file);
     hostsim::ProjectFolder folder = hostsim::open_project_folder(dir.path.string(), kRgba, kFormats);
     if (c.want_error) {
-      EXPECT_NE(folder.error.find(c.want_error), std::string::npos) << c.name << ": " << folder.error;
+      EXPECT_NE(folder.error.text().find(c.want_error), std::string::npos) << c.name << ": " << folder.error.text();
       continue;
     }
-    ASSERT_EQ(folder.error, "") << c.name;
+    ASSERT_EQ(folder.error.text(), "") << c.name;
     ASSERT_EQ(folder.project.layers.size(), c.want_layers.size()) << c.name;
     for (size_t i = 0; i < c.want_layers.size(); ++i) {
       const hostsim::Layer& l = folder.project.layers[i];
@@ -83,7 +83,7 @@ TEST(ProjectFolder, Layouts) {
       EXPECT_EQ(folder.project.loader(l, l.first_image).width, 8);
     }
   }
-  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.find("/nonexistent/project"),
+  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.text().find("/nonexistent/project"),
             std::string::npos);
 }
 
@@ -95,7 +95,7 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
   for (const char* f : {"plate.1001.png", "plate.1002.png", "plate.1003.png", "thumb.png", "plate_v2.1001.png"})
     add_image(shots / f);
   const hostsim::ProjectFolder folder = hostsim::open_project_folder(shots.string(), kRgba, kFormats);
-  ASSERT_EQ(folder.error, "");
+  ASSERT_EQ(folder.error.text(), "");
   ASSERT_EQ(folder.project.layers.size(), 1u);
   EXPECT_EQ(folder.project.layers[0].name, "shot_010");
   EXPECT_EQ(folder.project.layers[0].first_image, 1001);
@@ -107,7 +107,7 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
             }));
   // A folder with neither says what it wants.
   fs::create_directories(dir.path / "empty");
-  EXPECT_NE(hostsim::open_project_folder((dir.path / "empty").string(), kRgba, kFormats).error.find("numbered frames"),
+  EXPECT_NE(hostsim::open_project_folder((dir.path / "empty").string(), kRgba, kFormats).error.text().find("numbered frames"),
             std::string::npos);
 }
 
@@ -136,7 +136,7 @@ TEST(ProjectFolder, LayerNamesArePlainFolderNamesOfTheProject) {
     write_text(dir.path / "project" / "layers", c.layers);
     const auto folder = hostsim::open_project_folder((dir.path / "project").string(), kRgba, kFormats);
     const std::string want = (dir.path / "project" / "layers").string() + ":" + c.want;
-    EXPECT_EQ(folder.error.rfind(want, 0), 0u) << c.name << ": " << folder.error;
+    EXPECT_EQ(folder.error.text().rfind(want, 0), 0u) << c.name << ": " << folder.error.text();
   }
 }
 
@@ -226,7 +226,7 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
   write_text(dir.path / "saved.partial" / "keep", "mine");
   for (const Case& c : cases) {
     hostsim::ProjectFolder folder = hostsim::open_project_folder(project.string(), kRgba, kFormats);
-    ASSERT_EQ(folder.error, "");
+    ASSERT_EQ(folder.error.text(), "");
     hostsim::SimHost host(std::move(folder.project));
     host_command(host.record(), "TV_UPDATEUNDO", nullptr);
     if (c.write_first) {
