@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz/session_driver.h"
-#include "hostsim/files/file_io.h"
 #include "hostsim/engine/plugin_loader.h"
 #include "hostsim/engine/transcript.h"
+#include "hostsim/files/file_io.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "hostsim/sim/plugin_api.h"
 #include "hostsim/engine/session.h"
+#include "hostsim/sim/plugin_api.h"
 #include "hostsim/sim/sim_host.h"
 
 struct DriveHooks {

@@ -21,7 +21,8 @@ using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 }  // namespace
 
-std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, std::string& error) {
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
+                                     std::string& error) {
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);

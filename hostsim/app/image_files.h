@@ -18,7 +18,8 @@ namespace hostsim {
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, std::string& error);
 
 // Writes host pixels as an RGBA picture.
-bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error);
+bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                     std::string& error);
 
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
 bool write_grey_file(const std::string& path, const Image& image, std::string& error);

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/base/image.h"
 #include "hostsim/files/completion_order.h"
 #include "hostsim/files/image_store.h"
-#include "hostsim/base/image.h"
 
 namespace hostsim {
 
@@ -66,8 +66,7 @@ class ImagePipeline : public BackgroundWriter {
   // The pictures being read ahead, by path and channel order; ahead_limit_ at most.
   size_t ahead_limit_;
   std::mutex ahead_mutex_;
-  std::map<std::pair<std::string, ChannelOrder>, std::future<std::pair<std::optional<Image>, std::string>>>
-      ahead_;
+  std::map<std::pair<std::string, ChannelOrder>, std::future<std::pair<std::optional<Image>, std::string>>> ahead_;
 };
 
 }  // namespace hostsim

@@ -9,8 +9,8 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
-#include "hostsim/ini/settings_file.h"
 #include "hostsim/engine/runner.h"
+#include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/http_server.h"
 #include "hostsim/serve/serve_options.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "hostsim/app/image_files.h"
-#include "hostsim/sim/sample_image.h"
 #include "hostsim/files/tga.h"
+#include "hostsim/sim/sample_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3 && argc != 5) {

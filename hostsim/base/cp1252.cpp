@@ -48,4 +48,9 @@ std::string utf8_from_cp1252(const std::string& bytes, bool& exact) {
   return out;
 }
 
+std::string utf8_from_cp1252(const std::string& bytes) {
+  bool exact = true;
+  return utf8_from_cp1252(bytes, exact);
+}
+
 }  // namespace hostsim

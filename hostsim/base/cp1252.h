@@ -11,4 +11,7 @@ namespace hostsim {
 // the same number, which no encoder maps back: exact is set false then.
 std::string utf8_from_cp1252(const std::string& bytes, bool& exact);
 
+// The same, for a reader that needs no word on exactness.
+std::string utf8_from_cp1252(const std::string& bytes);
+
 }  // namespace hostsim

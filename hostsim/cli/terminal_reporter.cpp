@@ -25,8 +25,8 @@ std::string terminal_line(Reporter::Level level, const Problem& problem) {
 }
 
 std::string violation_line(const Violation& v, bool lenient) {
-  return std::string("hostsim: ") + (lenient ? "warning" : "violation") + " (" + kind_name(v.kind) +
-         "): call " + std::to_string(v.call_index) + ": " + v.what;
+  return std::string("hostsim: ") + (lenient ? "warning" : "violation") + " (" + kind_name(v.kind) + "): call " +
+         std::to_string(v.call_index) + ": " + v.what;
 }
 
 std::string progress_line(const char* verb, int64_t done, int64_t total, const std::string& what) {

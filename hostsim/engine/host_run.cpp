@@ -141,8 +141,8 @@ void HostRun::start(const ImageStore& images, const SettingsFormat&) {
 // it in the background and tells of it in the order the views came.
 void HostRun::save_view(const std::string& name, const Image& pixels) {
   State& s = *state_;
-  const std::string file = saved_file_path(s.saved_root, s.config.saved_flat ? file_name_of(name) : name,
-                                           s.config.image_mode);
+  const std::string file =
+      saved_file_path(s.saved_root, s.config.saved_flat ? file_name_of(name) : name, s.config.image_mode);
   std::error_code made;
   fs::create_directories(fs::path(file).parent_path(), made);
   if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
@@ -251,7 +251,8 @@ int HostRun::finish() {
   s.tally.violations = host.violations().size();
   for (const Violation& v : host.violations()) s.reporter.violation(v, s.config.lenient);
   if (s.resources.transcript) {
-    if (const std::string e = s.resources.transcript->finish(); !e.empty()) keep(kExitWrite, {"", "the transcript: " + e});
+    if (const std::string e = s.resources.transcript->finish(); !e.empty())
+      keep(kExitWrite, {"", "the transcript: " + e});
   }
   if (s.resources.keep_settings) {
     if (const std::string e = s.settings_format.save(s.config.settings, host.settings()); !e.empty())

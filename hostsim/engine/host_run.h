@@ -25,8 +25,8 @@ class HostRun {
   // Starts the run; status() tells whether it could. session_name names the
   // steps' source in messages and the transcript ("live" for the browser).
   // The reporter must outlive the run.
-  HostRun(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings,
-          std::string session_name, Reporter& reporter);
+  HostRun(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings, std::string session_name,
+          Reporter& reporter);
   ~HostRun();
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;

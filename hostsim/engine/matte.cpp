@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "hostsim/files/file_io.h"
 #include "hostsim/base/numbers.h"
+#include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/files/image_store.h"
 #include "hostsim/engine/runner.h"
+#include "hostsim/files/image_store.h"
 
 namespace hostsim {
 

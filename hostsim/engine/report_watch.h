@@ -26,8 +26,7 @@ class ReportWatch {
 
   // A frame saved (file is where) or written (file empty): its source is the
   // host's current image, its picture the view as saved or written.
-  void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view,
-             const ReportStep& step);
+  void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view, const ReportStep& step);
 
   // OUT/report.html and OUT/report.json of the frames so far; an error
   // text, or empty.

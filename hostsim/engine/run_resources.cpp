@@ -15,8 +15,8 @@ int stop(Reporter& reporter, int status, const std::string& reason) {
 
 }  // namespace
 
-int open_run_resources(const RunConfig& o, const ImageStore& images, const SettingsFormat& settings,
-                       Reporter& reporter, RunResources& r) {
+int open_run_resources(const RunConfig& o, const ImageStore& images, const SettingsFormat& settings, Reporter& reporter,
+                       RunResources& r) {
   if (const Problem p = check_run_config(o, images)) return stop(reporter, kExitUsage, p.text());
   r.options.strict = !o.lenient;
   r.options.strict_answers = o.strict;

@@ -11,7 +11,6 @@ namespace hostsim {
 
 // Runs and returns the exit status; what went wrong is told to the
 // reporter, one problem each, naming the file or the session line it is about.
-int run_program(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings,
-                Reporter& reporter);
+int run_program(const RunConfig& config, const ImageStore& images, const SettingsFormat& settings, Reporter& reporter);
 
 }  // namespace hostsim

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "host/panel_interface.h"
 #include "hostsim/base/numbers.h"
@@ -17,9 +17,15 @@ namespace {
 // The panel's controls by the names a session gives them, in the order the
 // help lists them.
 const std::pair<const char*, int32_t> kControls[] = {
-    {"start", CTL_START},         {"end", CTL_END},               {"shift", CTL_SHIFT},
-    {"invert", CTL_INVERT},       {"layer-up", CTL_LAYER_UP},     {"layer-down", CTL_LAYER_DOWN},
-    {"prev-image", CTL_PREV_IMAGE}, {"next-image", CTL_NEXT_IMAGE}, {"save", CTL_SAVE},
+    {"start", CTL_START},
+    {"end", CTL_END},
+    {"shift", CTL_SHIFT},
+    {"invert", CTL_INVERT},
+    {"layer-up", CTL_LAYER_UP},
+    {"layer-down", CTL_LAYER_DOWN},
+    {"prev-image", CTL_PREV_IMAGE},
+    {"next-image", CTL_NEXT_IMAGE},
+    {"save", CTL_SAVE},
     {"write", CTL_WRITE},
 };
 
@@ -151,7 +157,9 @@ SessionFailure run_event(StepScope& c, const Step& s) {
   c.note = "result " + std::to_string(c.host.msg(static_cast<uint32_t>(s.a)));
   return {};
 }
-SessionFailure run_move(StepScope& c, const Step& s) { return c.host.msg(EVT_PANEL_MOVED, {s.a, s.b}), SessionFailure{}; }
+SessionFailure run_move(StepScope& c, const Step& s) {
+  return c.host.msg(EVT_PANEL_MOVED, {s.a, s.b}), SessionFailure{};
+}
 SessionFailure run_click(StepScope& c, const Step& s) {
   c.note = "result " + std::to_string(c.host.msg(EVT_BUTTON_CLICKED, {s.a}));
   return {};
@@ -222,8 +230,7 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"open", 1, 1, "", "PI_Open: the plug-in gets its record", Step::kOpen, words_only, run_open},
-    {"parameters", 2, 2, "N", "PI_Parameters: 0 opens the panel", Step::kParameters, parse_parameters,
-     run_parameters},
+    {"parameters", 2, 2, "N", "PI_Parameters: 0 opens the panel", Step::kParameters, parse_parameters, run_parameters},
     {"event", 2, 2, "opened|closed|close-a|close-b|CODE", "a panel event", Step::kEvent, parse_event, run_event},
     {"move", 3, 3, "X Y", "the user moves the panel", Step::kMove, parse_move, run_move},
     {"click", 2, 2, "CONTROL", "the user clicks a button", Step::kClick, parse_click, run_click},

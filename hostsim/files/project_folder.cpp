@@ -207,8 +207,8 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
 // Reads an image of the project when it is first shown, and offers the
 // reader the images after it.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
-                                                         const ImageStore& formats,
-                                                         std::function<void(const Problem&)> unreadable) {
+                                                           const ImageStore& formats,
+                                                           std::function<void(const Problem&)> unreadable) {
   return [files = folder.files, channels, store = &formats, unreadable](const Layer& layer, int32_t number) {
     std::string error;
     const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];

@@ -22,16 +22,15 @@ struct ProjectFolder {
   Project project;
   std::vector<std::vector<std::string>> files;  // per layer, per image: the file it is read from
   std::vector<std::string> patterns;            // per layer: its sequence, e.g. "plate.####.png"
-  Problem error;  // why the folder is no project; empty when it is one
-  std::vector<std::string> notes;  // files left out of every sequence, one line each
+  Problem error;                                // why the folder is no project; empty when it is one
+  std::vector<std::string> notes;               // files left out of every sequence, one line each
 };
 
 // Reads the layout; images are read when first shown, in the channel order
 // given. An image that cannot be read then is shown empty, and unreadable
 // is told why.
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageStore& formats,
-                                  std::function<void(const Problem&)> unreadable = nullptr);
+                                  const ImageStore& formats, std::function<void(const Problem&)> unreadable = nullptr);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through

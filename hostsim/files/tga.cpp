@@ -84,7 +84,8 @@ std::optional<Image> read_tga(const std::string& path, const ChannelOrder& chann
   return image;
 }
 
-bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error) {
+bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                    std::string& error) {
   std::vector<uint8_t> bgra(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto rgba = rgba_of(image.pixels[i], channel_position);

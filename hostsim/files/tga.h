@@ -7,7 +7,8 @@
 namespace hostsim {
 
 std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, std::string& error);
-bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position, std::string& error);
+bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                    std::string& error);
 bool write_tga_grey(const std::string& path, const Image& image, std::string& error);
 
 // The three together.

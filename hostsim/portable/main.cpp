@@ -6,9 +6,9 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
-#include "hostsim/ini/settings_file.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/tga.h"
+#include "hostsim/ini/settings_file.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};

@@ -239,8 +239,8 @@ std::string frame_section(const ReportFrame& f, size_t i) {
        (f.hole ? " <span class=\"badge\">hole</span>" : "") + "</h3><div class=\"frame\">" + histogram_svg(s) +
        "<div><table>";
   auto row = [&](const char* name, uint64_t count) {
-    h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" +
-         percent(count, s.pixels) + "%</td></tr>";
+    h += "<tr><th>" + std::string(name) + "</th><td>" + std::to_string(count) + "</td><td>" + percent(count, s.pixels) +
+         "%</td></tr>";
   };
   row("pixels", s.pixels);
   row(("below the low clip (" + std::to_string(s.low) + ")").c_str(), s.below_low);
@@ -268,10 +268,8 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
     flicker += f.flicker;
     holes += f.hole;
   }
-  std::string h =
-      "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(heading.title) +
-      "</title>\n<style>\n" +
-      std::string(kReportStyles) + "</style></head><body>\n";
+  std::string h = "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(heading.title) +
+                  "</title>\n<style>\n" + std::string(kReportStyles) + "</style></head><body>\n";
   h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) +
        "</code>, session <code>" + escaped(heading.session) + "</code>: " + std::to_string(frames.size()) +
        " frames, " + std::to_string(flicker) + " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "hostsim/files/image_store.h"
 #include "hostsim/engine/runner.h"
+#include "hostsim/files/image_store.h"
 
 namespace hostsim {
 

@@ -4,25 +4,16 @@
 #include <filesystem>
 
 #include "hostsim/base/cp1252.h"
-#include "hostsim/serve/page_state.h"
-#include "hostsim/files/panel_painter.h"
 #include "hostsim/engine/session.h"
+#include "hostsim/files/panel_painter.h"
 #include "hostsim/files/viewer_picture.h"
+#include "hostsim/serve/page_state.h"
 
 namespace fs = std::filesystem;
 
 namespace hostsim {
 
-namespace {
-
 using Json = nlohmann::ordered_json;
-
-std::string utf8(const std::string& bytes) {
-  bool exact = true;
-  return utf8_from_cp1252(bytes, exact);
-}
-
-}  // namespace
 
 LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
     : run_(run), reporter_(reporter), out_(std::move(out)) {
@@ -30,7 +21,7 @@ LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
   host.answers().live = [this](const Question& q) { return ask(q); };
   host.answers().show_message = [this](const std::string& text) {
     message_ = text;
-    publish("message", Json{{"text", utf8(text)}});
+    publish("message", Json{{"text", utf8_from_cp1252(text)}});
   };
   run_.on_record = [this](const Record& record) { publish("record", record); };
   thread_ = std::thread([this] { host_thread(); });
@@ -173,8 +164,15 @@ Json LiveHost::state_locked() {
 }
 
 Json LiveHost::make_state_locked() {
-  PageMoment m{run_.host(), version_, question_ ? &*question_ : nullptr, message_, reporter_.saved_files(), out_,
-               controller_, last_outcome_.error, last_outcome_.plugin_ms};
+  PageMoment m{run_.host(),
+               version_,
+               question_ ? &*question_ : nullptr,
+               message_,
+               reporter_.saved_files(),
+               out_,
+               controller_,
+               last_outcome_.error,
+               last_outcome_.plugin_ms};
   return page_state(m);
 }
 

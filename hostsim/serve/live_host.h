@@ -18,10 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/engine/host_run.h"
-#include "hostsim/serve/live_reporter.h"
 #include "hostsim/base/image.h"
+#include "hostsim/engine/host_run.h"
 #include "hostsim/files/viewer_picture.h"
+#include "hostsim/serve/live_reporter.h"
 
 namespace hostsim {
 

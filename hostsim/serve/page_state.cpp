@@ -15,11 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const std::string& bytes) {
-  bool exact = true;
-  return utf8_from_cp1252(bytes, exact);
-}
-
 const char* lifecycle_name(Lifecycle l) {
   switch (l) {
     case Lifecycle::kNoRecord: return "no-record";
@@ -35,18 +30,18 @@ const char* lifecycle_name(Lifecycle l) {
 Json question_json(const Question& q) {
   Json j;
   j["kind"] = q.kind == Question::kChoice ? "choice" : q.kind == Question::kNumber ? "number" : "file";
-  j["text"] = utf8(q.text);
+  j["text"] = utf8_from_cp1252(q.text);
   if (q.kind == Question::kChoice) {
-    j["first"] = utf8(q.first);
-    j["second"] = utf8(q.second);
+    j["first"] = utf8_from_cp1252(q.first);
+    j["second"] = utf8_from_cp1252(q.second);
   } else if (q.kind == Question::kNumber) {
     j["proposed"] = q.proposed;
     j["minimum"] = q.minimum;
     j["maximum"] = q.maximum;
   } else {
-    j["folder"] = utf8(q.folder);
-    j["name"] = utf8(q.name);
-    j["pattern"] = utf8(q.pattern);
+    j["folder"] = utf8_from_cp1252(q.folder);
+    j["name"] = utf8_from_cp1252(q.name);
+    j["pattern"] = utf8_from_cp1252(q.pattern);
   }
   return j;
 }
@@ -67,14 +62,14 @@ Json panel_json(const Panel& panel) {
   p["open"] = panel.open;
   p["width"] = panel.width;
   p["height"] = panel.height;
-  p["title"] = utf8(panel.title);
+  p["title"] = utf8_from_cp1252(panel.title);
   Json controls = Json::array();
   for (const Control& c : panel.controls) {
     // The page names a control in its steps as the session language does.
-    Json k{{"id", c.id},         {"name", control_name(c.id)}, {"x", c.x},        {"y", c.y},
-           {"width", c.width},   {"height", c.height},         {"kind", c.kind}};
+    Json k{{"id", c.id},       {"name", control_name(c.id)}, {"x", c.x},      {"y", c.y},
+           {"width", c.width}, {"height", c.height},         {"kind", c.kind}};
     for (const auto& [id, text] : panel.help)
-      if (id == c.id) k["help"] = utf8(text);
+      if (id == c.id) k["help"] = utf8_from_cp1252(text);
     controls.push_back(k);
   }
   p["controls"] = controls;
@@ -103,16 +98,17 @@ Json page_state(const PageMoment& m) {
                 {"width", host.destination().width},
                 {"height", host.destination().height}};
   j["question"] = m.question != nullptr ? question_json(*m.question) : Json();
-  j["message"] = utf8(m.message);
+  j["message"] = utf8_from_cp1252(m.message);
   Json saved = Json::array();
   for (const std::string& file : m.saved) saved.push_back(fs::path(file).lexically_relative(m.out).generic_string());
   j["saved"] = saved;
   j["controller"] = m.controller;
-  if (!m.error.empty()) j["error"] = utf8(m.error);
+  if (!m.error.empty()) j["error"] = utf8_from_cp1252(m.error);
   j["plugin_ms"] = m.plugin_ms;
   const auto& prefs = host.settings();
   const auto ml = prefs.find("multilanguage");
-  j["language"] = ml != prefs.end() && ml->second.count("prefered") ? utf8(ml->second.at("prefered")) : "english";
+  j["language"] =
+      ml != prefs.end() && ml->second.count("prefered") ? utf8_from_cp1252(ml->second.at("prefered")) : "english";
   return j;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/sim/call_log.h"
 #include "hostsim/base/image.h"
+#include "hostsim/sim/call_log.h"
 #include "hostsim/sim/violation.h"
 
 namespace hostsim {

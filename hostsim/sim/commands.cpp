@@ -148,9 +148,9 @@ std::string request_file(CommandCall& c) {
 
 // The commands the host takes, by name in small letters.
 const std::pair<const char*, std::string (*)(CommandCall&)> kCommands[] = {
-    {"tv_updateundo", update_undo},   {"tv_layergetimage", layer_get_image}, {"tv_layercurrentid", layer_current_id},
-    {"tv_layerimage", layer_image},   {"tv_layergetpos", layer_get_pos},     {"tv_layergetid", layer_get_id},
-    {"tv_layerset", layer_set},       {"tv_layerinfo", layer_info},          {"tv_saveimage", save_image},
+    {"tv_updateundo", update_undo}, {"tv_layergetimage", layer_get_image}, {"tv_layercurrentid", layer_current_id},
+    {"tv_layerimage", layer_image}, {"tv_layergetpos", layer_get_pos},     {"tv_layergetid", layer_get_id},
+    {"tv_layerset", layer_set},     {"tv_layerinfo", layer_info},          {"tv_saveimage", save_image},
     {"tv_reqfile", request_file},
 };
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "host/opcodes.h"
-#include "hostsim/sim/block_words.h"
 #include "hostsim/base/image.h"
+#include "hostsim/sim/block_words.h"
 
 namespace hostsim {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "host/host_record.h"
+#include "hostsim/base/image.h"
 #include "hostsim/sim/answer_source.h"
 #include "hostsim/sim/call_recorder.h"
-#include "hostsim/base/image.h"
 #include "hostsim/sim/panel_model.h"
 #include "hostsim/sim/plugin_api.h"
 #include "hostsim/sim/project.h"

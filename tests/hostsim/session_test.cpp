@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "hostsim/sim/commands.h"
 #include "hostsim/base/cp1252.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/viewer_picture.h"
+#include "hostsim/sim/commands.h"
 #include "support/project_rig.h"
 
 namespace {

@@ -12,10 +12,10 @@
 
 #include "host/host_ops.h"
 #include "hostsim/app/image_files.h"
-#include "hostsim/ini/settings_file.h"
 #include "hostsim/files/project_folder.h"
-#include "hostsim/sim/sample_image.h"
 #include "hostsim/files/saved_files.h"
+#include "hostsim/ini/settings_file.h"
+#include "hostsim/sim/sample_image.h"
 #include "hostsim/sim/sim_host.h"
 #include "support/temp_dir.h"
 
@@ -83,8 +83,9 @@ TEST(ProjectFolder, Layouts) {
       EXPECT_EQ(folder.project.loader(l, l.first_image).width, 8);
     }
   }
-  EXPECT_NE(hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.text().find("/nonexistent/project"),
-            std::string::npos);
+  EXPECT_NE(
+      hostsim::open_project_folder("/nonexistent/project", kRgba, kFormats).error.text().find("/nonexistent/project"),
+      std::string::npos);
 }
 
 // A folder of frames is a project of one layer; a file that belongs to no
@@ -107,8 +108,9 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
             }));
   // A folder with neither says what it wants.
   fs::create_directories(dir.path / "empty");
-  EXPECT_NE(hostsim::open_project_folder((dir.path / "empty").string(), kRgba, kFormats).error.text().find("numbered frames"),
-            std::string::npos);
+  EXPECT_NE(
+      hostsim::open_project_folder((dir.path / "empty").string(), kRgba, kFormats).error.text().find("numbered frames"),
+      std::string::npos);
 }
 
 // A name in the layers file is joined to paths when the project is read and
