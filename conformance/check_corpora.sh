@@ -39,8 +39,9 @@ play() {
   done
 }
 
-sessions=0
+sessions=0 inputs=0
 for kind in session session_file; do
+  inputs=$((inputs + $(find "$root/fuzz/corpus/$kind" -maxdepth 1 -type f | wc -l)))
   play native "$kind" "$work/native/$kind" "$native_player" --plugin "$native_plugin"
   play wine "$kind" "$work/wine/$kind" wine "$exe" --plugin "$dll"
   for transcript in "$work/native/$kind"/*.jsonl; do
@@ -58,4 +59,7 @@ for kind in session session_file; do
   done
 done
 echo "$sessions sessions compared in $(( $(date +%s) - started )) s"
+# Every input of the corpora has its transcript: none was left out unseen.
+[ "$sessions" = "$inputs" ] || { echo "$sessions sessions compared, but the corpora hold $inputs inputs"; status=1; }
+[ "$sessions" -gt 0 ] || { echo "no session compared"; status=1; }
 exit $status

@@ -22,6 +22,8 @@ want="PI_About PI_Close PI_Finish PI_Msg PI_Open PI_Parameters PI_Start PI_Work 
 grep -qE '^Name[[:space:]]+[0-9a-f]+ mattelens\.dll$' <<<"$tables" || { echo "the export table does not name mattelens.dll"; exit 1; }
 # Imports: Windows system DLLs only; the C++ runtime, libgcc and threads are linked in.
 imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$tables" | sort -u | tr '\n' ' ')
+# A DLL imports kernel32 at least: no import read means the table was not read.
+[ -n "$imports" ] || { echo "no 'DLL Name:' line in the import table of $dll"; exit 1; }
 for d in $imports; do
   case "$d" in
     kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|ntdll.dll|api-ms-win-*) ;;
@@ -37,6 +39,7 @@ use_wine "$work"
 status=0
 for session in "$root"/examples/sessions/*.session; do
   name=$(basename "$session" .session)
+  same=1
   "$hostsim" run --plugin "$plugin" --project "$work/project" --session "$session" --out "$work/native/$name" \
     --transcript "$work/native/$name.jsonl" --settings "$work/native-$name.ini" 2> "$work/native-$name.log" ||
     { echo "$name failed natively:"; cat "$work/native-$name.log"; status=1; continue; }
@@ -46,19 +49,19 @@ for session in "$root"/examples/sessions/*.session; do
   if ! cmp -s "$work/native/$name.jsonl" "$work/wine/$name.jsonl"; then
     echo "$name: the transcripts differ:"
     diff "$work/native/$name.jsonl" "$work/wine/$name.jsonl" | head -10
-    status=1
+    status=1 same=0
   fi
   if ! diff -r "$work/native/$name" "$work/wine/$name" >/dev/null; then
     echo "$name: the saved images or snapshots differ"
     diff -rq "$work/native/$name" "$work/wine/$name" | head -5
-    status=1
+    status=1 same=0
   fi
   # SimpleIni ends lines with CR LF on Windows, as files there do.
   if ! cmp -s "$work/native-$name.ini" <(tr -d '\r' < "$work/wine-$name.ini"); then
     echo "$name: the settings files differ:"
     diff "$work/native-$name.ini" <(tr -d '\r' < "$work/wine-$name.ini") | head -10
-    status=1
+    status=1 same=0
   fi
-  echo "$name: $(wc -l < "$work/native/$name.jsonl") host calls, identical"
+  if [ "$same" = 1 ]; then echo "$name: $(wc -l < "$work/native/$name.jsonl") host calls, identical"; fi
 done
 exit $status

@@ -197,14 +197,24 @@ TEST(Render, HostCallsPerMode) {
   }
 }
 
+// A second write reads the source again, not the grey the first one left:
+// with a ramp between the clips and the view inverted, grey read back as
+// alpha would give other levels.
 TEST(Render, WriteTwiceEqualsWriteOnce) {
   RenderRig rig(alpha_ramp_image(40, 8));
   rig.record.start = 60;
-  rig.record.end = 61;
+  rig.record.end = 200;
+  rig.record.invert = 255;
   rig.render(kRenderWrite);
   const Image once = rig.host.destination();
   rig.render(kRenderWrite);
   EXPECT_EQ(rig.host.destination(), once);
+  AlphaTable t;
+  build_alpha_table(t, 60, 200);
+  const Image& src = rig.host.source();
+  ASSERT_EQ(src.pixels.size(), rig.host.destination().pixels.size());
+  for (size_t i = 0; i < src.pixels.size(); ++i)
+    ASSERT_EQ(rig.host.destination().pixels[i], t.entry[255 - (src.pixels[i] >> 24)]) << i;
 }
 
 TEST(Render, RestorePutsTheSourceBack) {

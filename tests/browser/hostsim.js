@@ -52,8 +52,13 @@ function level(a, low, high, invert) {
   return Math.trunc((255 / (high - low)) * (a - low));
 }
 
-// The first pixel whose grey is not what the clips give, or null.
+// The first pixel whose grey is not what the clips give, or null; pictures
+// of no pixels, or of two sizes, are wrong as a whole.
 function wrongPixel(view, source, low, high, invert) {
+  const pixels = (p) => p.width * p.height;
+  if (!(pixels(source) > 0) || view.width !== source.width || view.height !== source.height ||
+      view.data.length !== pixels(view) * 4 || source.data.length !== pixels(source) * 4)
+    return { size: { view: [view.width, view.height, view.data.length], source: [source.width, source.height, source.data.length] } };
   for (let i = 0; i < source.data.length; i += 4) {
     const want = level(source.data[i + 3], low, high, invert);
     const got = view.data.slice(i, i + 4);

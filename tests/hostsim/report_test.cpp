@@ -106,7 +106,10 @@ TEST(MatteReport, FramesOfAnotherRangeAreNoNeighbours) {
     f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), 0, 255);
     collector.add(f, image);
   }
-  for (const auto& f : collector.frames(hostsim::ReportThresholds{})) EXPECT_FALSE(f.flicker || f.hole) << f.number;
+  const std::vector<hostsim::ReportFrame> frames = collector.frames(hostsim::ReportThresholds{});
+  ASSERT_EQ(frames.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(frames[static_cast<size_t>(i)].number, i);
+  for (const auto& f : frames) EXPECT_FALSE(f.flicker || f.hole) << f.number;
 }
 
 }  // namespace

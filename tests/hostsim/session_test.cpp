@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/panel_interface.h"
+
 #include "hostsim/base/cp1252.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/viewer_picture.h"
@@ -34,6 +36,42 @@ TEST(Session, ParsesEveryStep) {
   const hostsim::ParsedSession s = hostsim::parse_session(text, "t.session");
   ASSERT_EQ(s.error.text(), "");
   ASSERT_EQ(s.steps.size(), 18u);
+  using K = hostsim::Step;
+  const struct Want {
+    K::Kind kind;
+    int32_t a, b;
+    std::string text;
+    int line;
+    const char* source;
+  } want[] = {
+      {K::kOpen, 0, 0, "", 2, "open"},
+      {K::kParameters, 0, 0, "", 3, "parameters 0"},
+      {K::kEvent, EVT_PANEL_OPENED, 0, "", 4, "event opened"},
+      {K::kEvent, 300, 0, "", 5, "event 300"},
+      {K::kMove, -5, 70, "", 6, "move -5 70"},
+      {K::kClick, CTL_INVERT, 0, "", 7, "click invert"},
+      {K::kClick, 42, 0, "", 8, "click 42"},
+      {K::kSlide, CTL_SHIFT, -30, "", 9, "slide shift -30"},
+      {K::kAnswerChoice, 1, 0, "", 10, "answer choice first"},
+      {K::kAnswerKeep, 0, 0, "", 11, "answer number keep"},
+      {K::kAnswerNumber, -7, 0, "", 12, "answer number -7"},
+      {K::kAnswerFile, 0, 0, "c:\\a b\\c.tga", 13, "answer file c:\\a b\\c.tga"},
+      {K::kAnswerCancel, 0, 0, "", 14, "answer cancel"},
+      {K::kUndo, 0, 0, "", 15, "undo"},
+      {K::kPrefer, 0, 0, "fran\xE7" "ais", 16, "prefer fran\\xE7ais"},
+      {K::kSnapshotPanel, 2, 0, "p.png", 17, "snapshot panel p.png 2"},
+      {K::kSnapshotView, 0, 0, "v.png", 18, "snapshot view v.png"},
+      {K::kAbout, 0, 0, "", 19, "about"},
+  };
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const hostsim::Step& got = s.steps[i];
+    EXPECT_EQ(got.kind, want[i].kind) << want[i].source;
+    EXPECT_EQ(got.a, want[i].a) << want[i].source;
+    EXPECT_EQ(got.b, want[i].b) << want[i].source;
+    EXPECT_EQ(got.text, want[i].text) << want[i].source;
+    EXPECT_EQ(got.line, want[i].line) << want[i].source;
+    EXPECT_EQ(got.source, want[i].source) << want[i].source;
+  }
   EXPECT_EQ(s.steps[14].text,
             "fran\xE7"
             "ais");

@@ -22,6 +22,12 @@ TEST(SimHost, ReadSettingGivesDefaultThenStoredValueCutToMaxLength) {
   host_write_setting(host.record(), "mattelens", "name", "frame");
   host_read_setting(host.record(), "mattelens", "name", buffer, "image.any", 7);
   EXPECT_STREQ(buffer, "frame");
+  // A stored value longer than the limit is cut to it, and so is what the call record keeps.
+  host_write_setting(host.record(), "mattelens", "name", "sequence.tga");
+  std::memset(buffer, 'x', sizeof buffer);
+  host_read_setting(host.record(), "mattelens", "name", buffer, "image.any", 7);
+  EXPECT_STREQ(buffer, "sequenc");
+  EXPECT_EQ(host.calls().back().answer, "sequenc");
   EXPECT_TRUE(host.violations().empty());
 }
 

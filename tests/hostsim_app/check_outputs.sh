@@ -56,9 +56,9 @@ expect 5 "$s:8: cannot write $work/long/saved/c/renders/${long}00001.png: File n
 
 # A full disk: a small file system of its own, in a mount namespace of its own.
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-  echo "skipped the full-disk cases: they need root to mount a small file system"
   echo "hostsim's outputs stay inside --out and failed writes are reported"
-  exit 0
+  echo "skipped the full-disk cases: they need root to mount a small file system"
+  exit 77
 fi
 printf '[mattelens]\nstart = 7\n' > "$work/roomy.ini"
 "$hostsim" run --plugin "$plugin" --project "$project" --session "$save" --out "$work/roomy" --settings "$work/roomy.ini" \

@@ -26,11 +26,21 @@ grep -q "^hostsim: saving 3/3 .*/saved/c/renders/matte00004.png$" "$work/tour.lo
 grep -q "^hostsim: writing 2/2 layer mid, image 2$" "$work/tour.log" || { echo "no progress of the write:"; cat "$work/tour.log"; exit 1; }
 grep -q "^hostsim: done: 3 files saved in .*, 2 images written into layers, 7 snapshots, 0 warnings, 0 violations" \
   "$work/tour.log" || { echo "no summary:"; cat "$work/tour.log"; exit 1; }
-# The jq lines of docs/transcript.md work on the tour's transcript.
+# The jq lines of docs/transcript.md work on the tour's transcript, with a
+# session's warning after it so that every line has something to find: each
+# must succeed and print something, and all seven of them must be there.
+printf 'open\nparameters 0\nanswer number 5\n' > "$work/warned.session"
+"$hostsim" run --plugin "$plugin" --project "$project" --session "$work/warned.session" --out "$work/warned" \
+  --transcript "$work/warned.jsonl" 2> "$work/warned.log" || { echo "the warned session failed:"; cat "$work/warned.log"; exit 1; }
+cat "$work/tour.jsonl" "$work/warned.jsonl" > "$work/docs.jsonl"
+ran=0
 while read -r line; do
-  (cd "$work" && eval "${line/transcript.jsonl/tour.jsonl}") > "$work/jq.out" 2>&1 ||
+  (cd "$work" && eval "${line/transcript.jsonl/docs.jsonl}") > "$work/jq.out" 2>&1 ||
     { echo "this line of docs/transcript.md fails: $line"; cat "$work/jq.out"; exit 1; }
+  [ -s "$work/jq.out" ] || { echo "this line of docs/transcript.md finds nothing: $line"; exit 1; }
+  ran=$((ran + 1))
 done < <(grep '^jq ' "$root/docs/transcript.md")
+[ "$ran" -ge 7 ] || { echo "only $ran jq lines in docs/transcript.md, 7 expected"; exit 1; }
 for n in 2 3 4; do test -s "$work/tour/saved/c/renders/matte0000$n.png" || { echo "no saved image $n"; exit 1; }; done
 grep -q '^xpos = 120' "$work/tour.ini" || { echo "the move was not stored"; exit 1; }
 

@@ -1,11 +1,14 @@
 // hostsim's layer of real files: the project folder, the settings file and
 // where saved images go.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
@@ -254,6 +257,11 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
       EXPECT_EQ(written.nativespec().nchannels, 3) << c.name;
       EXPECT_EQ(written.nativespec().format, OIIO::TypeDesc::UINT16) << c.name;
       EXPECT_FALSE(fs::exists(layer / "f1.png")) << c.name;
+      // The grey the write left, 127 in every channel, not the original's 40000.
+      std::vector<uint16_t> samples(4 * 3 * 3);
+      ASSERT_TRUE(written.get_pixels(OIIO::ROI::All(), OIIO::TypeDesc::UINT16, samples.data())) << c.name;
+      for (const uint16_t v : samples) EXPECT_EQ(v, 127 * 257) << c.name;
+      EXPECT_NE(read_text(layer / "f1.tif"), read_text(project / "a" / "f1.tif")) << c.name;
     }
   }
   // Nothing beside the saves but the folder that was there; no temporary left.
@@ -331,7 +339,23 @@ TEST(SettingsFile, TruncatedAtAnyByte) {
     if (cut >= whole.find("[multi")) {
       EXPECT_EQ(parsed.store.at("mattelens").at("start"), "12") << cut;
     }
+    // Before a line begins its key is not there; a line cut short keeps at
+    // most the part of its value that was written, never more or another.
+    const std::map<std::string, std::pair<std::string, std::string>> keys = {
+        {"path", {"mattelens", "c:\\renders"}}, {"start", {"mattelens", "12"}}, {"prefered", {"multilanguage", "english"}}};
+    for (const auto& [key, where] : keys) {
+      const auto& [section, value] = where;
+      const auto sec = parsed.store.find(section);
+      const bool present = sec != parsed.store.end() && sec->second.count(key) != 0;
+      if (cut <= whole.find(key)) EXPECT_FALSE(present) << key << " at cut " << cut;
+      if (present) EXPECT_EQ(value.rfind(sec->second.at(key), 0), 0u) << key << " at cut " << cut;
+    }
   }
+  // The whole text: the last line too.
+  const hostsim::SettingsText parsed = hostsim::parse_settings_text(whole);
+  EXPECT_FALSE(parsed.damaged);
+  ASSERT_EQ(parsed.store.count("multilanguage"), 1u);
+  EXPECT_EQ(parsed.store.at("multilanguage").at("prefered"), "english");
 }
 
 TEST(SettingsFile, VeryLongLinesAndGarbage) {
@@ -344,16 +368,30 @@ TEST(SettingsFile, VeryLongLinesAndGarbage) {
   EXPECT_TRUE(hostsim::parse_settings_text(garbage).damaged);
 }
 
+// The write of the new text fails part way: a file-size limit of a few
+// bytes, which holds for root too, and its signal ignored so that the write
+// itself reports it.
 TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   const fs::path file = dir.path / "settings.ini";
   write_text(file, "[mattelens]\nstart = 5\n");
-  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
   hostsim::SettingsStore store;
   store["mattelens"]["start"] = "99";
-  EXPECT_NE(hostsim::save_settings_file(file.string(), store), "");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 8;
+  void (*const old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = hostsim::save_settings_file(file.string(), store);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(error, "");
   EXPECT_EQ(read_text(file), "[mattelens]\nstart = 5\n");
+  // No temporary is left beside it.
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_TRUE(entry.path().filename() == "settings.ini" || entry.path().filename() == "settings.ini.lock")
+        << entry.path();
 }
 
 TEST(SettingsFile, FailedRenameLeavesTheOldFileWhole) {

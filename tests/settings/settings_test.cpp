@@ -118,17 +118,22 @@ TEST(Settings, RoundTripKeepsEveryFieldButTheMidpoint) {
   replace_text(r.path, "e:\\\xE9t\xE9");
   replace_text(r.name, "plate");
   save_settings(rig.host.record(), rig.record());
-  load_settings(rig.host.record(), rig.record());
-  EXPECT_EQ(r.start, 17);
-  EXPECT_EQ(r.end, 170);
-  EXPECT_EQ(r.window, 93);
-  EXPECT_EQ(r.xpos, -40);
-  EXPECT_EQ(r.ypos, 900);
-  EXPECT_EQ(r.invert, 255);
-  EXPECT_EQ(r.selectionstart, 4);
-  EXPECT_EQ(r.selectionend, 12);
-  EXPECT_STREQ(r.path, "e:\\\xE9t\xE9");
-  EXPECT_STREQ(r.name, "plate");
+  // Loaded into a record that holds nothing yet, so that a field the load
+  // skips shows.
+  InstanceRecord* fresh = create_instance();
+  ASSERT_NE(fresh, nullptr);
+  load_settings(rig.host.record(), *fresh);
+  EXPECT_EQ(fresh->start, 17);
+  EXPECT_EQ(fresh->end, 170);
+  EXPECT_EQ(fresh->window, 93);
+  EXPECT_EQ(fresh->xpos, -40);
+  EXPECT_EQ(fresh->ypos, 900);
+  EXPECT_EQ(fresh->invert, 255);
+  EXPECT_EQ(fresh->selectionstart, 4);
+  EXPECT_EQ(fresh->selectionend, 12);
+  EXPECT_STREQ(fresh->path, "e:\\\xE9t\xE9");
+  EXPECT_STREQ(fresh->name, "plate");
+  destroy_instance(fresh);
 }
 
 }  // namespace
@@ -143,6 +148,9 @@ TEST(Settings, EveryByteTravelsUnchanged) {
   rig.host.open();
   rig.host.parameters(0);
   EXPECT_EQ(std::string(rig.record().path), all);
+  EXPECT_EQ(std::string(rig.record().name), all);
+  // The store emptied first: what is there after the save, the save wrote.
+  rig.host.settings().clear();
   save_settings(rig.host.record(), rig.record());
   EXPECT_EQ(rig.host.settings()["mattelens"]["path"], all);
   EXPECT_EQ(rig.host.settings()["mattelens"]["name"], all);
