@@ -21,52 +21,6 @@ using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 }  // namespace
 
-std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
-                                     std::string& error) {
-  // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
-  ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(path, &config);
-  if (!in) {
-    error = "cannot read image " + path + ": " + OIIO::geterror();
-    return std::nullopt;
-  }
-  const ImageSpec& header = in->spec();
-  const int channels = header.nchannels;
-  if (header.width <= 0 || header.height <= 0 || channels <= 0) {
-    error = "cannot read image " + path + ": it holds no pixels";
-    return std::nullopt;
-  }
-  Image image = make_image(header.width, header.height);
-  // Four channels land in the image itself, a pixel's bytes red, green,
-  // blue, alpha, and are moved to the host's order there; others are read
-  // beside it first.
-  std::vector<uint8_t> other;
-  uint8_t* data = reinterpret_cast<uint8_t*>(image.pixels.data());
-  if (channels != 4) {
-    other.resize(image.pixels.size() * static_cast<size_t>(channels));
-    data = other.data();
-  }
-  if (!in->read_image(0, 0, 0, channels, TypeDesc::UINT8, data)) {
-    error = "cannot read image " + path + ": " + in->geterror();
-    return std::nullopt;
-  }
-  const bool rgba_order =
-      channel_position[0] == 0 && channel_position[1] == 1 && channel_position[2] == 2 && channel_position[3] == 3;
-  if (channels == 4 && rgba_order) return image;
-  // Grey with alpha, or colour with alpha: alpha is the last channel.
-  const int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const uint8_t* p = &data[i * static_cast<size_t>(channels)];
-    const uint8_t r = p[0];
-    const uint8_t g = channels >= 3 ? p[1] : p[0];
-    const uint8_t b = channels >= 3 ? p[2] : p[0];
-    const uint8_t a = alpha >= 0 ? p[alpha] : 255;
-    image.pixels[i] = host_pixel(channel_position, r, g, b, a);
-  }
-  return image;
-}
-
 namespace {
 
 // Encodes the picture and puts it at path whole or not at all: into memory
@@ -103,7 +57,7 @@ bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data,
     return true;
   }
   const std::string extension = std::filesystem::path(path).extension().string();
-  const std::string temporary = make_temporary_beside(write_target(path), extension, error);
+  const std::string temporary = make_temporary_beside(path, extension, error);
   if (temporary.empty()) return false;
   if (!encode(temporary)) {
     std::filesystem::remove(temporary);
@@ -113,7 +67,7 @@ bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data,
     std::filesystem::remove(temporary);
     return false;
   }
-  error = replace_with(temporary, write_target(path));
+  error = replace_with(temporary, path);
   return error.empty();
 }
 
@@ -211,8 +165,13 @@ class FileStore : public ImageStore {
   // one image.
   FileStore(unsigned cores) : pipeline_(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u)) {}
 
-  std::optional<Image> read(const std::string& path, const ChannelOrder& order, std::string& error) const override {
-    return pipeline_.read(path, order, error);
+  std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                            ImageFacts* facts, std::string& error) const override {
+    return pipeline_.read(path, order, choice, facts, error);
+  }
+  std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice,
+                                  std::string& error) const override {
+    return image_file_facts(path, choice, error);
   }
   bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,
                   std::string& error) const override {
@@ -230,16 +189,23 @@ class FileStore : public ImageStore {
     return thumbnail_uri(image, order, max_width);
   }
   BackgroundWriter* background() const override { return &pipeline_; }
+  ImagePipeline& pipeline() const { return pipeline_; }
 
  private:
   mutable ImagePipeline pipeline_;
 };
 
-}  // namespace
-
-const ImageStore& image_file_formats() {
+const FileStore& file_store() {
   static const FileStore store(std::thread::hardware_concurrency());
   return store;
 }
+
+}  // namespace
+
+const ImageStore& image_file_formats() { return file_store(); }
+
+void set_read_timeout(std::chrono::milliseconds timeout) { file_store().pipeline().read_timeout = timeout; }
+
+bool reads_abandoned() { return file_store().pipeline().abandoned_reads(); }
 
 }  // namespace hostsim

@@ -3,19 +3,17 @@
 // puts its file in place whole or not at all.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hostsim/base/image.h"
+#include "hostsim/app/image_reading.h"
 #include "hostsim/files/image_store.h"
 
 namespace hostsim {
-
-// Reads a picture; pixels without an alpha channel are opaque. Returns
-// nullopt and sets error when the file cannot be read.
-std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, std::string& error);
 
 // Writes host pixels as an RGBA picture.
 bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position,
@@ -46,5 +44,11 @@ bool can_write_extension(const std::string& extension);
 
 // All of them together.
 const ImageStore& image_file_formats();
+
+// How long a read of theirs is waited for before the file counts as unreadable.
+void set_read_timeout(std::chrono::milliseconds timeout);
+// Whether a read was given up while its decoder still ran: the program must
+// then end at once, without unloading what that thread is in.
+bool reads_abandoned();
 
 }  // namespace hostsim

@@ -19,33 +19,51 @@ ImagePipeline::~ImagePipeline() {
   for (std::thread& t : writers_) t.join();
 }
 
+ImagePipeline::Pending ImagePipeline::start_read(const std::string& path, const ChannelOrder& order,
+                                                const ReadChoice& choice) {
+  auto task = std::make_shared<std::packaged_task<ReadResult()>>([path, order, choice] {
+    ReadResult r;
+    r.image = read_image_file(path, order, choice, &r.facts, r.error);
+    return r;
+  });
+  Pending pending = task->get_future().share();
+  // Detached, so that a decoder that never returns holds no one but itself.
+  std::thread([task] { (*task)(); }).detach();
+  return pending;
+}
+
+ImagePipeline::ReadResult ImagePipeline::wait_for(const Pending& pending, const std::string& path) {
+  if (pending.wait_for(read_timeout) == std::future_status::ready) return pending.get();
+  abandoned_ = true;
+  ReadResult r;
+  r.error = "cannot read image " + path + ": it did not finish reading within " +
+            std::to_string(read_timeout.count() / 1000) + " s";
+  return r;
+}
+
 std::optional<Image> ImagePipeline::read(const std::string& path, const ChannelOrder& channel_position,
-                                         std::string& error) {
-  std::future<std::pair<std::optional<Image>, std::string>> ready;
+                                         const ReadChoice& choice, ImageFacts* facts, std::string& error) {
+  Pending pending;
   {
     std::lock_guard<std::mutex> lock(ahead_mutex_);
-    if (auto it = ahead_.find({path, channel_position}); it != ahead_.end()) {
-      ready = std::move(it->second);
+    if (auto it = ahead_.find({path, channel_position, choice}); it != ahead_.end()) {
+      pending = std::move(it->second);
       ahead_.erase(it);
     }
   }
-  if (ready.valid()) {
-    auto [image, why] = ready.get();
-    error = why;
-    return image;
-  }
-  return read_image_file(path, channel_position, error);
+  if (!pending.valid()) pending = start_read(path, channel_position, choice);
+  ReadResult r = wait_for(pending, path);
+  error = r.error;
+  if (facts != nullptr) *facts = r.facts;
+  return std::move(r.image);
 }
 
-void ImagePipeline::read_ahead(const std::string& path, const ChannelOrder& channel_position) {
+void ImagePipeline::read_ahead(const std::string& path, const ChannelOrder& channel_position,
+                               const ReadChoice& choice) {
   std::lock_guard<std::mutex> lock(ahead_mutex_);
-  const ChannelOrder order = channel_position;
-  if (ahead_.count({path, order}) != 0 || ahead_.size() >= ahead_limit_) return;
-  ahead_[{path, order}] = std::async(std::launch::async, [path, order] {
-    std::string why;
-    auto image = read_image_file(path, order, why);
-    return std::make_pair(std::move(image), why);
-  });
+  const auto key = std::make_tuple(path, channel_position, choice);
+  if (ahead_.count(key) != 0 || ahead_.size() >= ahead_limit_) return;
+  ahead_[key] = start_read(path, channel_position, choice);
 }
 
 void ImagePipeline::write_grey(const std::string& path, const Image& image,
@@ -71,7 +89,8 @@ void ImagePipeline::finish_background() {
   // Pictures read ahead that nobody will ask for still finish now, while the
   // libraries they use are all there.
   std::lock_guard<std::mutex> lock(ahead_mutex_);
-  for (auto& [key, pending] : ahead_) pending.wait();
+  for (auto& [key, pending] : ahead_)
+    if (pending.wait_for(read_timeout) != std::future_status::ready) abandoned_ = true;
   ahead_.clear();
 }
 

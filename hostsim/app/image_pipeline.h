@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <tuple>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,9 +34,17 @@ class ImagePipeline : public BackgroundWriter {
   ImagePipeline(const ImagePipeline&) = delete;
   ImagePipeline& operator=(const ImagePipeline&) = delete;
 
-  // The picture at path: the one read ahead when it was, else read now.
-  std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, std::string& error);
-  void read_ahead(const std::string& path, const ChannelOrder& channel_position) override;
+  // The picture at path: the one read ahead when it was, else read now. A
+  // read runs on a thread of its own and is waited for read_timeout at
+  // most: a file that keeps its decoder longer fails, and its thread is left.
+  std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice,
+                            ImageFacts* facts, std::string& error);
+  void read_ahead(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice) override;
+
+  std::chrono::milliseconds read_timeout{60000};
+  // Whether a read was given up: its thread may still be in the decoder, so
+  // the program must end without unloading the libraries under it.
+  bool abandoned_reads() const { return abandoned_.load(); }
 
   // Queues a grey view to be written, as its levels, a byte a pixel; waits
   // while the queue is full. done is called in the order the views were
@@ -63,10 +74,21 @@ class ImagePipeline : public BackgroundWriter {
   bool stopping_ = false;
   std::vector<std::thread> writers_;
 
-  // The pictures being read ahead, by path and channel order; ahead_limit_ at most.
+  struct ReadResult {
+    std::optional<Image> image;
+    ImageFacts facts;
+    std::string error;
+  };
+  using Pending = std::shared_future<ReadResult>;
+  static Pending start_read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice);
+  // The result, or a failure once read_timeout has passed.
+  ReadResult wait_for(const Pending& pending, const std::string& path);
+
+  // The pictures being read ahead, by path, channel order and choice; ahead_limit_ at most.
   size_t ahead_limit_;
   std::mutex ahead_mutex_;
-  std::map<std::pair<std::string, ChannelOrder>, std::future<std::pair<std::optional<Image>, std::string>>> ahead_;
+  std::map<std::tuple<std::string, ChannelOrder, ReadChoice>, Pending> ahead_;
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace hostsim

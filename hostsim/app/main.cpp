@@ -9,6 +9,7 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
+#include "hostsim/files/file_io.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/http_server.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   // system when freed, and the peak stays where the first frames put it.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
+  // Before any thread: reading the mask sets it for a moment.
+  hostsim::read_creation_mask();
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
   app.require_subcommand(1);
   hostsim::RunConfig o;

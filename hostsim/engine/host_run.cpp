@@ -20,7 +20,7 @@ namespace {
 
 // What a run did, for the line that ends it.
 struct RunTally {
-  size_t saved = 0, written = 0, snapshots = 0, warnings = 0, violations = 0;
+  size_t saved = 0, written = 0, snapshots = 0, warnings = 0, violations = 0, unread = 0;
 
   std::string summary(const std::string& saved_root, double seconds) const {
     auto count = [](size_t n, const char* one, const char* many) {
@@ -31,7 +31,8 @@ struct RunTally {
     return count(saved, "file saved", "files saved") + (saved > 0 ? " in " + saved_root : std::string()) + ", " +
            count(written, "image written into a layer", "images written into layers") + ", " +
            count(snapshots, "snapshot", "snapshots") + ", " + count(warnings, "warning", "warnings") + ", " +
-           count(violations, "violation", "violations") + ", " + time;
+           count(violations, "violation", "violations") +
+           (unread > 0 ? ", " + count(unread, "frame unread", "frames unread") : std::string()) + ", " + time;
   }
 };
 
@@ -58,6 +59,7 @@ int status_of(SessionFailure::Kind kind) {
     case SessionFailure::kStep: return kExitSession;
     case SessionFailure::kViolation: return kExitViolation;
     case SessionFailure::kWrite: return kExitWrite;
+    case SessionFailure::kRead: return kExitUsage;
     case SessionFailure::kNone: break;
   }
   return kExitSuccess;
@@ -80,6 +82,7 @@ struct HostRun::State {
   // over: their counts, progress and errors are kept under this.
   RunMutex saving_mutex;
   std::string write_error;  // the first failed save of the step running
+  size_t unread_told = 0;   // the images of resources.unread the steps have failed on
   SessionHooks hooks;
   std::unique_ptr<SessionRunner> runner;
   // The transcript: the calls and violations of the host's record written so far.
@@ -126,6 +129,14 @@ void HostRun::start(const ImageStore& images, const SettingsFormat&) {
     RunLock lock(state_->saving_mutex);
     return std::exchange(state_->write_error, std::string());
   };
+  s.hooks.failed_read = [this]() {
+    State& st = *state_;
+    const auto& unread = st.resources.unread;
+    if (st.unread_told == unread.size()) return std::string();
+    const std::string first = unread[st.unread_told].why.text();
+    st.unread_told = unread.size();
+    return first;
+  };
   s.hooks.log = [this](const Step& step, const std::string& note) { logged(step, note); };
   s.hooks.warn = [this](int line, const std::string& text) {
     State& st = *state_;
@@ -143,10 +154,16 @@ void HostRun::save_view(const std::string& name, const Image& pixels) {
   State& s = *state_;
   const std::string file =
       saved_file_path(s.saved_root, s.config.saved_flat ? file_name_of(name) : name, s.config.image_mode);
+  s.saving.begin(host_->answered_range());
+  // An image that could not be read is no view of it: nothing is written.
+  if (const Problem* why = unread_current()) {
+    ++s.tally.unread;
+    if (s.report) s.report->unread(*host_, why->text(), s.running);
+    return;
+  }
   std::error_code made;
   fs::create_directories(fs::path(file).parent_path(), made);
   if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
-  s.saving.begin(host_->answered_range());
   if (s.report) s.report->frame(*host_, "saved", file, pixels, s.running);
   if (BackgroundWriter* background = s.images.background()) {
     background->write_grey(file, pixels, [this, file](const std::string& error) { saved(file, error); });
@@ -172,10 +189,24 @@ void HostRun::saved(const std::string& file, const std::string& error) {
   if (s.write_error.empty()) s.write_error = error;
 }
 
+// Why the image the host shows now could not be read, or null when it was.
+const Problem* HostRun::unread_current() const {
+  const Project& project = host_->project();
+  const int32_t id = project.layers[project.current_layer].id;
+  for (const RunResources::Unread& u : state_->resources.unread)
+    if (u.layer_id == id && u.number == project.current_image) return &u.why;
+  return nullptr;
+}
+
 void HostRun::written(const Layer& layer, int32_t number) {
   State& s = *state_;
   ++s.tally.written;
   s.writing.begin(host_->answered_range());
+  if (const Problem* why = unread_current()) {
+    ++s.tally.unread;
+    if (s.report) s.report->unread(*host_, why->text(), s.running);
+    return;
+  }
   s.reporter.progress("writing", ++s.writing.done, s.writing.total,
                       "layer " + layer.name + ", image " + std::to_string(number));
   if (s.report) s.report->frame(*host_, "written", "", host_->destination(), s.running);

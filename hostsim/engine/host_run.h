@@ -59,6 +59,7 @@ class HostRun {
   void save_view(const std::string& file_name, const Image& pixels);
   void saved(const std::string& file, const std::string& error);
   void written(const Layer& layer, int32_t number);
+  const Problem* unread_current() const;
   SessionFailure write_snapshot(const std::string& name, const Image& picture);
   void logged(const Step& step, const std::string& note);
   void write_findings(int line);

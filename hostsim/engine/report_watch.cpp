@@ -47,6 +47,20 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   collector_.add(std::move(f), host.source());
 }
 
+void ReportWatch::unread(const SimHost& host, const std::string& reason, const ReportStep& step) {
+  const Project& project = host.project();
+  ReportFrame f;
+  f.kind = "unread";
+  f.range = static_cast<int>(host.answered_range().id);
+  f.layer = project.layers[project.current_layer].name;
+  f.number = project.current_image;
+  f.reason = reason;
+  f.line = step.line;
+  f.step = step.text;
+  f.calls = recent_commands(host, step.calls_before);
+  collector_.add(std::move(f), Image{});
+}
+
 std::string ReportWatch::write(const std::string& project, const std::string& session) const {
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);

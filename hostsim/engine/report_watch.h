@@ -28,6 +28,9 @@ class ReportWatch {
   // host's current image, its picture the view as saved or written.
   void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view, const ReportStep& step);
 
+  // A frame the run could not read: it is neither saved nor written.
+  void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
+
   // OUT/report.html and OUT/report.json of the frames so far; an error
   // text, or empty.
   std::string write(const std::string& project, const std::string& session) const;

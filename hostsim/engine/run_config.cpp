@@ -1,6 +1,11 @@
 #include "hostsim/engine/run_config.h"
 
+#include <filesystem>
+
 #include "hostsim/base/channel_order.h"
+#include "hostsim/files/saved_files.h"
+
+namespace fs = std::filesystem;
 
 namespace hostsim {
 
@@ -26,6 +31,10 @@ Problem check_run_config(const RunConfig& o, const ImageStore& images) {
     return {"", "the channel order '" + o.channel_order + "' is not r, g and b in some order followed by a"};
   if (!plain_extension(o.image_mode) || !images.can_write(o.image_mode))
     return {"", "the image mode '" + o.image_mode + "' is not a file format this hostsim can write"};
+  if (const std::string why = out_folder_problem(o.out, o.project); !why.empty()) return {"", why};
+  std::error_code ec;
+  if (!o.settings.empty() && fs::is_directory(o.settings, ec))
+    return {"", "the settings file " + o.settings + " is a folder"};
   return {};
 }
 

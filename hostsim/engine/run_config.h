@@ -5,6 +5,7 @@
 
 #include "hostsim/base/problem.h"
 #include "hostsim/files/image_store.h"
+#include "hostsim/files/project_folder.h"
 
 namespace hostsim {
 
@@ -28,6 +29,7 @@ struct RunConfig {
   std::string saved_root;
   bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
   bool report = false;      // the matte report: OUT/report.html and OUT/report.json
+  FolderScope scope;        // the frames, layers and alpha channel the run takes
 };
 
 // What makes the run unusable before anything is read or written (a usage

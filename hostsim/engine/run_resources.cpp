@@ -22,8 +22,13 @@ int open_run_resources(const RunConfig& o, const ImageStore& images, const Setti
   r.options.strict_answers = o.strict;
   r.options.channel_position = *ChannelOrder::parse(o.channel_order);
 
-  r.folder = open_project_folder(o.project, r.options.channel_position, images,
-                                 [&reporter](const Problem& p) { reporter.tell(Reporter::Level::kStop, p); });
+  ImageNotices notices;
+  notices.unreadable = [&reporter, &r](const Layer& layer, int32_t number, const Problem& why) {
+    r.unread.push_back({layer.id, number, why});
+    reporter.tell(Reporter::Level::kError, why);
+  };
+  notices.warning = [&reporter](const Problem& p) { reporter.tell(Reporter::Level::kWarning, p); };
+  r.folder = open_project_folder(o.project, r.options.channel_position, images, notices, o.scope);
   if (r.folder.error) return stop(reporter, kExitUsage, r.folder.error.text());
   for (const std::string& note : r.folder.notes) reporter.tell(Reporter::Level::kNote, {"", note});
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostsim/engine/plugin_loader.h"
 #include "hostsim/engine/reporter.h"
@@ -24,6 +25,12 @@ struct RunResources {
   bool keep_settings = false;               // a settings file is read first and written last
   SettingsStore store;
   std::unique_ptr<TranscriptFile> transcript;
+  // The images that could not be read when they were shown, in that order.
+  struct Unread {
+    int32_t layer_id, number;
+    Problem why;
+  };
+  std::vector<Unread> unread;
 
   RunResources() = default;
   RunResources(const RunResources&) = delete;

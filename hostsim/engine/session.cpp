@@ -363,6 +363,9 @@ SessionFailure SessionRunner::run(const Step& s) {
   const size_t first_warning = warnings_seen_;
   for (; warnings_seen_ < host.warnings().size(); ++warnings_seen_)
     if (hooks.warn) hooks.warn(s.line, host.warnings()[warnings_seen_]);
+  if (hooks.failed_read) {
+    if (std::string error = hooks.failed_read(); !error.empty()) return at_line({SessionFailure::kRead, std::move(error)});
+  }
   if (hooks.failed_write) {
     if (std::string error = hooks.failed_write(); !error.empty())
       return at_line({SessionFailure::kWrite, std::move(error)});

@@ -65,6 +65,7 @@ struct SessionFailure {
     kStep,       // a step that cannot run here: the session is at fault
     kViolation,  // the plug-in broke the interface (strict mode)
     kWrite,      // a file could not be written
+    kRead,       // an image the step showed could not be read
   } kind = kNone;
   Problem problem;  // where: "FILE:LINE", once the runner has placed it
 
@@ -82,6 +83,8 @@ struct SessionHooks {
   // A write the host made for the plug-in during the step (a saved image)
   // that failed, or empty; asked after every step.
   std::function<std::string()> failed_write;
+  // An image the step showed that could not be read, or empty; asked after every step.
+  std::function<std::string()> failed_read;
   // After each step that ran: the step and its result ("result N" for events).
   std::function<void(const Step&, const std::string& note)> log;
   // A warning, with the session line it belongs to.

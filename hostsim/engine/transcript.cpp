@@ -196,7 +196,7 @@ std::string TranscriptFile::finish() {
   if (partial_ == path_) return error_;
   if (error_.empty()) sync_file(partial_, error_);
   if (error_.empty()) {
-    if (std::string e = replace_with(partial_, write_target(path_)); !e.empty()) return e;
+    if (std::string e = replace_with(partial_, path_); !e.empty()) return e;
     return {};
   }
   std::error_code ec;

@@ -103,7 +103,9 @@ std::string replace_with(const std::string& temporary, const std::string& target
   return {};
 }
 
-std::string write_file_atomically(const std::string& path, std::string_view bytes) {
+void read_creation_mask() {}
+
+std::string write_file_atomically(const std::string& path, std::string_view bytes, Links) {
   std::string error;
   const std::string temporary = make_temporary_beside(path, ".tmp", error);
   if (temporary.empty()) return error;
@@ -153,6 +155,23 @@ FileLock::~FileLock() {
 
 #else
 
+namespace {
+
+// The user's file-creation mask, read once: reading it means setting it, and
+// a second thread doing the same in between would keep the mask 0 for good.
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
+void read_creation_mask() { creation_mask(); }
+
 std::string write_target(const std::string& path) {
   std::string target = path;
   // A chain longer than the system follows is left to fail where it stands.
@@ -196,9 +215,7 @@ std::string replace_with(const std::string& temporary, const std::string& target
   if (::stat(target.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = 0666 & ~creation_mask();
   }
   if (::chmod(temporary.c_str(), mode) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
     const std::string reason = why();
@@ -214,13 +231,13 @@ std::string replace_with(const std::string& temporary, const std::string& target
   return {};
 }
 
-std::string write_file_atomically(const std::string& path, std::string_view bytes) {
-  const std::string target = write_target(path);
+std::string write_file_atomically(const std::string& path, std::string_view bytes, Links links) {
+  const std::string resolved = write_target(path);
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) return "cannot write " + path + ": it is a folder";
     // A device or a pipe has nothing to rename over: its bytes go straight in.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC);
     bool written = fd >= 0 && write_all(fd, bytes);
     std::string reason = why();
     if (fd >= 0 && ::close(fd) != 0 && written) {
@@ -229,6 +246,7 @@ std::string write_file_atomically(const std::string& path, std::string_view byte
     }
     return written ? std::string() : "cannot write " + path + ": " + reason;
   }
+  const std::string target = links == Links::kFollow ? resolved : path;
   std::string error;
   const std::string temporary = make_temporary_beside(target, "", error);
   if (temporary.empty()) return error;
@@ -253,9 +271,7 @@ std::string make_temporary_folder_beside(const std::string& path, std::string& e
     return {};
   }
   // mkdtemp keeps the folder to its owner; once renamed it is the user's own.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(name.c_str(), 0777 & ~mask);
+  ::chmod(name.c_str(), 0777 & ~creation_mask());
   return name;
 }
 

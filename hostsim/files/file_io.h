@@ -28,10 +28,20 @@ bool sync_file(const std::string& path, std::string& error);
 // the temporary is removed. Returns an error text naming target, or empty.
 std::string replace_with(const std::string& temporary, const std::string& target);
 
+// What a write does with a path that is a symbolic link: put the file where
+// the link points (the settings file, which users link on purpose), or
+// replace the link with the file (every output: a link planted in an output
+// folder must not lead a write to a file elsewhere, a source frame say).
+enum class Links { kFollow, kReplace };
+
 // All of the above for bytes in memory. A path that names a device or a pipe
 // (/dev/stdout, say) is written straight into, every write checked. Returns
 // an error text naming the file, or empty.
-std::string write_file_atomically(const std::string& path, std::string_view bytes);
+std::string write_file_atomically(const std::string& path, std::string_view bytes, Links links = Links::kReplace);
+
+// Reads the user's file-creation mask now, once for the program, before any
+// thread writes; the writes give new files the permissions it allows.
+void read_creation_mask();
 
 // A new, empty folder beside path, made exclusively, named after it; its
 // name, or empty with error set. No existing folder is ever reused.

@@ -12,12 +12,28 @@
 
 namespace hostsim {
 
+// Which channel of a file is its alpha: the one the file declares, unless
+// the user names another (a mask, say).
+struct ReadChoice {
+  std::string alpha_channel;  // empty: the file's own
+
+  friend auto operator<=>(const ReadChoice&, const ReadChoice&) = default;
+};
+
+// What reading a file learnt besides its pixels.
+struct ImageFacts {
+  bool has_alpha = true;      // false: no alpha channel, the pixels read as opaque
+  std::string alpha_channel;  // the channel taken as alpha
+  int32_t width = 0, height = 0;
+};
+
 // Reads ahead and writes saved views while the plug-in goes on.
 class BackgroundWriter {
  public:
   virtual ~BackgroundWriter() = default;
   // A hint that path will be read next.
-  virtual void read_ahead(const std::string& path, const ChannelOrder& channel_position) = 0;
+  virtual void read_ahead(const std::string& path, const ChannelOrder& channel_position,
+                          const ReadChoice& choice) = 0;
   // A grey view written in the background; done is called (from any
   // thread) with the error or empty once the file is in place, in the order
   // the views were handed over.
@@ -36,9 +52,15 @@ class BackgroundWriter {
 class ImageStore {
  public:
   virtual ~ImageStore() = default;
-  // Reads a picture as host pixels in the channel order given.
+  // Reads a picture as host pixels in the channel order given; facts, when
+  // given, learn what the file held.
   virtual std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position,
-                                    std::string& error) const = 0;
+                                    const ReadChoice& choice, ImageFacts* facts, std::string& error) const = 0;
+  // What a file holds, from its header alone; nullopt, with error set, when
+  // it cannot be read, and for a store that cannot tell without reading.
+  virtual std::optional<ImageFacts> facts(const std::string&, const ReadChoice&, std::string&) const {
+    return std::nullopt;
+  }
   // Writes host pixels as an RGBA picture.
   virtual bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
                           std::string& error) const = 0;

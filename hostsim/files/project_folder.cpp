@@ -165,36 +165,63 @@ std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error)
 
 namespace {
 
+std::vector<int32_t> keys_of(const std::map<int32_t, std::string>& images) {
+  std::vector<int32_t> keys;
+  for (const auto& [number, file] : images) keys.push_back(number);
+  return keys;
+}
+
+// The frames of a sequence a layer takes: all of them, or those of the
+// scope's range; empty, with out.error set, when any between its first and
+// last is missing.
+std::map<int32_t, std::string> frames_taken(const std::map<int32_t, std::string>& images, const FolderScope& scope,
+                                            const fs::path& folder, ProjectFolder& out) {
+  if (images.empty()) return images;
+  const int32_t first = scope.frames ? scope.frames->first : images.begin()->first;
+  const int32_t last = scope.frames ? scope.frames->second : images.rbegin()->first;
+  std::map<int32_t, std::string> taken;
+  std::vector<int32_t> missing;
+  for (int64_t n = first; n <= last; ++n) {
+    const auto it = images.find(static_cast<int32_t>(n));
+    if (it == images.end()) missing.push_back(static_cast<int32_t>(n));
+    else taken.insert(*it);
+  }
+  if (missing.empty()) return taken;
+  if (!scope.frames) {
+    out.error.reason = "image " + std::to_string(missing.front()) + " is missing in " + folder.string();
+  } else {
+    out.error.reason = std::string(missing.size() == 1 ? "frame " : "frames ") + number_ranges(missing) +
+                       (missing.size() == 1 ? " is" : " are") + " missing in " + folder.string() + " (it holds " +
+                       number_ranges(keys_of(images)) + ")";
+  }
+  return {};
+}
+
 // The layer at position of the folder, its images numbered without a gap;
 // false with out.error set when it has none, or a gap.
 bool add_layer(const fs::path& folder, const std::string& name, size_t position, bool frames_only,
-               const std::string& dir, ProjectFolder& out) {
+               const std::string& dir, const FolderScope& scope, ProjectFolder& out) {
   std::string why;
   const Sequence sequence = sequence_in(folder, out.notes, why);
   if (!why.empty()) {
     out.error.reason = why;
     return false;
   }
-  const std::map<int32_t, std::string>& images = sequence.files;
-  if (images.empty()) {
+  if (sequence.files.empty()) {
     out.error.reason = frames_only ? "the project " + dir +
                                          " has neither layer folders nor numbered frames: give a folder of frames "
                                          "(frame.0001.png, ...) or one folder of them per layer"
                                    : "the layer folder " + folder.string() + " has no numbered images";
     return false;
   }
+  const std::map<int32_t, std::string> images = frames_taken(sequence.files, scope, folder, out);
+  if (out.error) return false;
   Layer layer;
   layer.id = static_cast<int32_t>(position + 1);
   layer.name = name;
   layer.first_image = images.begin()->first;
   std::vector<std::string> files;
-  int32_t expected = layer.first_image;
   for (const auto& [number, file] : images) {
-    if (number != expected) {
-      out.error.reason = "image " + std::to_string(expected) + " is missing in " + folder.string();
-      return false;
-    }
-    ++expected;
     files.push_back(file);
     layer.images.push_back(ImageSlot{});
   }
@@ -205,24 +232,34 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
 }
 
 // Reads an image of the project when it is first shown, and offers the
-// reader the images after it.
+// reader the images after it. A file without alpha is told once a layer:
+// the host shows it opaque.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
-                                                           const ImageStore& formats,
-                                                           std::function<void(const Problem&)> unreadable) {
-  return [files = folder.files, channels, store = &formats, unreadable](const Layer& layer, int32_t number) {
+                                                         const ImageStore& formats, const FolderScope& scope,
+                                                         ImageNotices notices) {
+  auto told_opaque = std::make_shared<std::vector<bool>>(folder.files.size(), false);
+  return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque](
+             const Layer& layer, int32_t number) {
     std::string error;
-    const auto& layer_files = files[static_cast<size_t>(layer.id - 1)];
+    const auto l = static_cast<size_t>(layer.id - 1);
+    const auto& layer_files = files[l];
     const auto index = static_cast<size_t>(number - layer.first_image);
-    auto image = store->read(layer_files[index], channels, error);
+    ImageFacts facts;
+    auto image = store->read(layer_files[index], channels, choice, &facts, error);
     // A range is walked forward: the next images are read while the plug-in
     // works on this one, as many as the reader takes.
     constexpr size_t kOffered = 8;
     BackgroundWriter* background = store->background();
     for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
-      background->read_ahead(layer_files[next], channels);
+      background->read_ahead(layer_files[next], channels, choice);
     if (!image) {
-      if (unreadable) unreadable({"", error + "; showing an empty image"});
+      if (notices.unreadable) notices.unreadable(layer, number, {"", error});
       return Image{};
+    }
+    if (!facts.has_alpha && !(*told_opaque)[l] && notices.warning) {
+      (*told_opaque)[l] = true;
+      notices.warning({layer_files[index], "has no alpha channel: the host shows it opaque, as every image of layer " +
+                                    layer.name + " without one"});
     }
     return std::move(*image);
   };
@@ -231,7 +268,7 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
 }  // namespace
 
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageStore& formats, std::function<void(const Problem&)> unreadable) {
+                                  const ImageStore& formats, ImageNotices notices, const FolderScope& scope) {
   ProjectFolder out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -250,12 +287,13 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
     order.push_back({name, 0});
     frames_only = true;
   }
+  if (scope.top_layer_only) order.resize(1);
   for (size_t position = 0; position < order.size(); ++position) {
     const fs::path folder = frames_only ? fs::path(dir) : fs::path(dir) / order[position].name;
-    if (!add_layer(folder, order[position].name, position, frames_only, dir, out)) return out;
+    if (!add_layer(folder, order[position].name, position, frames_only, dir, scope, out)) return out;
   }
   out.project.current_image = out.project.layers[0].first_image;
-  out.project.loader = project_loader(out, channel_position, formats, std::move(unreadable));
+  out.project.loader = project_loader(out, channel_position, formats, scope, std::move(notices));
   return out;
 }
 
@@ -303,11 +341,13 @@ std::string save_project_folder(const Project& project, const ProjectFolder& sou
   // "out/" names the folder out: the trailing separator does not make it a parent.
   fs::path target = fs::path(dir).lexically_normal();
   if (!target.has_filename()) target = target.parent_path();
-  std::error_code ec;
   if (target.empty() || !target.has_filename()) return "--save-project " + dir + " names no folder to create";
-  if (fs::exists(fs::symlink_status(target, ec))) return "will not replace the existing " + dir;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
+  // A target that is not there yet sets the status's error: that is no failure.
+  std::error_code missing;
+  if (fs::exists(fs::symlink_status(target, missing))) return "will not replace the existing " + dir;
+  std::error_code ec;
+  if (target.has_parent_path() && (fs::create_directories(target.parent_path(), ec), ec))
+    return "cannot create " + target.parent_path().string() + ": " + ec.message();
   std::string error;
   const std::string temporary = make_temporary_folder_beside(target.string(), error);
   if (temporary.empty()) return error;
@@ -318,6 +358,17 @@ std::string save_project_folder(const Project& project, const ProjectFolder& sou
   }
   if (!error.empty()) fs::remove_all(temporary, ec);
   return error;
+}
+
+std::string number_ranges(const std::vector<int32_t>& sorted) {
+  std::string out;
+  for (size_t i = 0; i < sorted.size();) {
+    size_t j = i;
+    while (j + 1 < sorted.size() && static_cast<int64_t>(sorted[j + 1]) == static_cast<int64_t>(sorted[j]) + 1) ++j;
+    out += (out.empty() ? "" : ", ") + std::to_string(sorted[i]) + (j > i ? "-" + std::to_string(sorted[j]) : "");
+    i = j + 1;
+  }
+  return out;
 }
 
 }  // namespace hostsim

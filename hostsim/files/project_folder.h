@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +27,30 @@ struct ProjectFolder {
   std::vector<std::string> notes;               // files left out of every sequence, one line each
 };
 
+// What of the folder a run takes.
+struct FolderScope {
+  // Only these frames, first to last, of each layer; every one of them must
+  // be there, and the frames outside them may be missing or anything.
+  std::optional<std::pair<int32_t, int32_t>> frames;
+  bool top_layer_only = false;
+  ReadChoice choice;  // which channel is alpha
+};
+
+// What reading the images tells the run as they are shown.
+struct ImageNotices {
+  // An image that cannot be read: it is shown empty.
+  std::function<void(const Layer& layer, int32_t number, const Problem& why)> unreadable;
+  // Something the user should know: an image without alpha, shown opaque.
+  std::function<void(const Problem&)> warning;
+};
+
 // Reads the layout; images are read when first shown, in the channel order
-// given. An image that cannot be read then is shown empty, and unreadable
-// is told why.
+// given.
 ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& channel_position,
-                                  const ImageStore& formats, std::function<void(const Problem&)> unreadable = nullptr);
+                                  const ImageStore& formats, ImageNotices notices = {}, const FolderScope& scope = {});
+
+// Numbers as a person reads a list of them: "1010, 1025-1027".
+std::string number_ranges(const std::vector<int32_t>& sorted);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through

@@ -16,4 +16,10 @@ std::string saved_file_path(const std::string& root, const std::string& name, co
 // no ".." in it. Empty, with error set, for any other.
 std::string snapshot_path(const std::string& out, const std::string& name, std::string& error);
 
+// Why out cannot take a run's files, or nothing: it is empty, a file, or the
+// project folder or a folder inside it, where saving could replace the
+// frames and the next run would take the files for frames or a layer.
+// Paths are compared as the system resolves them, links included.
+std::string out_folder_problem(const std::string& out, const std::string& project);
+
 }  // namespace hostsim

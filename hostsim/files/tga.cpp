@@ -109,7 +109,9 @@ namespace {
 // numbers without pictures, and it reads and writes one file at a time.
 class TgaStore : public ImageStore {
  public:
-  std::optional<Image> read(const std::string& path, const ChannelOrder& order, std::string& error) const override {
+  // TGA's alpha is its fourth channel; a file without one reads as opaque.
+  std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice&, ImageFacts*,
+                            std::string& error) const override {
     return read_tga(path, order, error);
   }
   bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,

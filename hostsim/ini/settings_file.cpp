@@ -104,7 +104,8 @@ std::string save_settings_file(const std::string& path, const SettingsStore& sto
     for (const auto& [key, value] : keys) ini.SetValue(section.c_str(), key.c_str(), value.c_str());
   std::string text;
   if (ini.Save(text) < 0) return "cannot format the settings";
-  return write_file_atomically(path, text);
+  // Written where a link points: users keep one settings file and link it.
+  return write_file_atomically(path, text, Links::kFollow);
 }
 
 SettingsFormat ini_settings_format() {

@@ -6,11 +6,14 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
+#include "hostsim/files/file_io.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/tga.h"
 #include "hostsim/ini/settings_file.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: reading the mask sets it for a moment.
+  hostsim::read_creation_mask();
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
   app.require_subcommand(1);
   hostsim::RunConfig o;

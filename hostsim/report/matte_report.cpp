@@ -178,6 +178,8 @@ std::vector<ReportFrame> ReportCollector::frames(const ReportThresholds& t) cons
   for (size_t i = 1; i + 1 < out.size(); ++i) {
     ReportFrame& f = out[i];
     if (out[i - 1].range != f.range || out[i + 1].range != f.range) continue;
+    // A frame that could not be read has no numbers to compare, nor is it a neighbour.
+    if (f.kind == "unread" || out[i - 1].kind == "unread" || out[i + 1].kind == "unread") continue;
     const double limit = t.flicker * static_cast<double>(f.stats.pixels);
     const auto c = compared(f.stats), before = compared(out[i - 1].stats), after = compared(out[i + 1].stats);
     for (size_t k = 0; k < c.size(); ++k)
@@ -201,6 +203,7 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
     for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
     Json frame{{"kind", f.kind}, {"range", f.range}, {"layer", f.layer}, {"number", f.number},
                {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
+    if (!f.reason.empty()) frame["reason"] = f.reason;
     frame.update(stats_json(f.stats, false));
     frame.update(Json{
         {"hole_pixels", f.hole_pixels}, {"flicker", f.flicker}, {"hole", f.hole}, {"histogram", f.stats.histogram}});
@@ -225,7 +228,8 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
          (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
          (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
-         escaped(f.file.empty() ? "written into layer " + f.layer : f.file) + "</figcaption></figure>\n";
+         escaped(f.kind == "unread" ? "unread" : f.file.empty() ? "written into layer " + f.layer : f.file) +
+         "</figcaption></figure>\n";
   }
   return h;
 }
@@ -250,7 +254,9 @@ std::string frame_section(const ReportFrame& f, size_t i) {
   row("soft", s.soft);
   row("opaque around it, not here", f.hole_pixels);
   h += "</table><p>" +
-       std::string(f.kind == "saved" ? "Saved as <code>" + escaped(f.file) + "</code>" : "Written into the layer") +
+       std::string(f.kind == "saved"    ? "Saved as <code>" + escaped(f.file) + "</code>"
+                   : f.kind == "unread" ? "Not saved nor written: " + escaped(f.reason) + ". It was shown"
+                                        : "Written into the layer") +
        " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
        "</code>), through the host calls:</p><ul>";
   for (const auto& [index, command] : f.calls)

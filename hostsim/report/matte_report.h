@@ -18,7 +18,8 @@
 namespace hostsim {
 
 struct ReportFrame {
-  std::string kind;    // "saved" or "written"
+  std::string kind;    // "saved", "written", or "unread": its file could not be read
+  std::string reason;  // why an unread frame could not be read
   int range = 0;       // frames of one save or one write share it: neighbours only within it
   std::string layer;   // the layer's name
   int32_t number = 0;  // the image's number in the layer

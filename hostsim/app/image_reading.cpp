@@ -1,0 +1,255 @@
+#include "hostsim/app/image_reading.h"
+
+#include <OpenImageIO/imageio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace hostsim {
+
+namespace {
+
+using OIIO::ImageSpec;
+using OIIO::TypeDesc;
+
+bool same_letters(const std::string& a, const char* b) {
+  const std::string want(b);
+  return a.size() == want.size() && std::equal(a.begin(), a.end(), want.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "beauty.A": its layer "beauty." and its own name "A".
+std::string layer_of(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+}
+std::string own_name(const std::string& name) { return name.substr(layer_of(name).size()); }
+
+int channel_named(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool is_alpha_name(const std::string& name) { return same_letters(name, "A") || same_letters(name, "alpha"); }
+
+// A channel named as alpha: plain first (A, alpha), then after a layer's name.
+int alpha_by_name(const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (is_alpha_name(names[i])) return static_cast<int>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (is_alpha_name(own_name(names[i]))) return static_cast<int>(i);
+  return -1;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::optional<ChannelChoice> choose_channels(const std::vector<std::string>& names, int declared_alpha,
+                                             const ReadChoice& choice, std::string& error) {
+  ChannelChoice c;
+  const int count = static_cast<int>(names.size());
+  if (!choice.alpha_channel.empty()) {
+    c.alpha = channel_named(names, choice.alpha_channel);
+    if (c.alpha < 0) {
+      error = "has no channel '" + choice.alpha_channel + "' (its channels: " + listed(names) + ")";
+      return std::nullopt;
+    }
+  } else {
+    c.alpha = declared_alpha >= 0 && declared_alpha < count ? declared_alpha : alpha_by_name(names);
+  }
+  const std::string layer = c.alpha >= 0 ? layer_of(names[static_cast<size_t>(c.alpha)]) : std::string();
+  c.red = channel_named(names, layer + "R");
+  c.green = channel_named(names, layer + "G");
+  c.blue = channel_named(names, layer + "B");
+  if (c.red >= 0 && c.green >= 0 && c.blue >= 0) return c;
+  std::vector<int> others;
+  for (int i = 0; i < count; ++i)
+    if (i != c.alpha) others.push_back(i);
+  if (others.size() >= 3) {
+    c.red = others[0], c.green = others[1], c.blue = others[2];
+  } else {
+    c.red = c.green = c.blue = others.empty() ? -1 : others[0];
+  }
+  return c;
+}
+
+uint8_t level_of_float(float value) {
+  if (!(value > 0.0f)) return 0;  // NaN and everything at or below 0
+  if (value >= 1.0f) return 255;
+  return static_cast<uint8_t>(std::lround(value * 255.0f));
+}
+
+uint8_t level_of_16bit(uint16_t value) {
+  // round(v / 257), in whole numbers.
+  return static_cast<uint8_t>((2u * value + 257u) / 514u);
+}
+
+namespace {
+
+// The display window: the picture the host shows.
+struct Window {
+  int64_t x, y, width, height;
+};
+
+Window display_of(const ImageSpec& h) {
+  if (h.full_width > 0 && h.full_height > 0) return {h.full_x, h.full_y, h.full_width, h.full_height};
+  return {h.x, h.y, h.width, h.height};
+}
+
+// Why a header cannot be read into memory, or empty.
+std::string size_problem(const ImageSpec& h, int64_t sample_bytes, int64_t channels) {
+  const Window d = display_of(h);
+  if (h.width <= 0 || h.height <= 0 || h.nchannels <= 0 || d.width <= 0 || d.height <= 0) return "it holds no pixels";
+  if (h.width > kLargestSide || h.height > kLargestSide || d.width > kLargestSide || d.height > kLargestSide)
+    return "it declares " + std::to_string(std::max<int64_t>(h.width, d.width)) + " x " +
+           std::to_string(std::max<int64_t>(h.height, d.height)) + " pixels, more than " +
+           std::to_string(kLargestSide) + " a side";
+  const int64_t needed = d.width * d.height * 4 + int64_t{h.width} * h.height * channels * sample_bytes;
+  const int64_t memory = static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  if (memory > 0 && needed > memory)
+    return "it needs " + std::to_string(needed >> 20) + " MiB, more than the " + std::to_string(memory >> 20) +
+           " MiB this machine has";
+  return {};
+}
+
+// What a sample is read as: 8 and 16 bits as they are, everything else as float.
+TypeDesc sample_type(const ImageSpec& h) {
+  bool same = true;
+  for (const TypeDesc& t : h.channelformats) same = same && t == h.format;
+  if (same && h.format == TypeDesc::UINT8) return TypeDesc::UINT8;
+  if (same && h.format == TypeDesc::UINT16) return TypeDesc::UINT16;
+  return TypeDesc::FLOAT;
+}
+
+template <typename Sample>
+uint8_t level(Sample s) {
+  if constexpr (sizeof(Sample) == 1) return s;
+  else if constexpr (sizeof(Sample) == 2) return level_of_16bit(s);
+  else return level_of_float(s);
+}
+
+// The samples of the data window, channels first to last, placed in the
+// display window as host pixels; transparent where there is no data.
+template <typename Sample>
+void place(const std::vector<Sample>& samples, int first, int count, const ChannelChoice& c, const ImageSpec& h,
+           const ChannelOrder& order, Image& image) {
+  const Window d = display_of(h);
+  auto at = [&](const Sample* p, int channel) -> uint8_t { return channel < 0 ? 0 : level(p[channel - first]); };
+  for (int64_t y = 0; y < h.height; ++y) {
+    const int64_t to_y = h.y + y - d.y;
+    if (to_y < 0 || to_y >= d.height) continue;
+    for (int64_t x = 0; x < h.width; ++x) {
+      const int64_t to_x = h.x + x - d.x;
+      if (to_x < 0 || to_x >= d.width) continue;
+      const Sample* p = &samples[static_cast<size_t>((y * h.width + x) * count)];
+      image.pixels[static_cast<size_t>(to_y * d.width + to_x)] =
+          host_pixel(order, at(p, c.red), at(p, c.green), at(p, c.blue), c.alpha < 0 ? 255 : at(p, c.alpha));
+    }
+  }
+}
+
+template <typename Sample>
+bool read_into(OIIO::ImageInput& in, TypeDesc type, int first, int count, const ChannelChoice& c,
+               const ChannelOrder& order, Image& image) {
+  const ImageSpec& h = in.spec();
+  std::vector<Sample> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
+  if (!in.read_image(0, 0, first, first + count, type, samples.data())) return false;
+  place(samples, first, count, c, h, order, image);
+  return true;
+}
+
+ImageFacts facts_of(const ImageSpec& h, const ChannelChoice& c) {
+  const Window d = display_of(h);
+  ImageFacts f;
+  f.has_alpha = c.alpha >= 0;
+  if (f.has_alpha) f.alpha_channel = h.channel_name(c.alpha);
+  f.width = static_cast<int32_t>(d.width);
+  f.height = static_cast<int32_t>(d.height);
+  return f;
+}
+
+std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& choice, std::string& error) {
+  std::vector<std::string> names;
+  for (int i = 0; i < h.nchannels; ++i) names.push_back(h.channel_name(i));
+  return choose_channels(names, h.alpha_channel, choice, error);
+}
+
+std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
+  // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
+  ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  return OIIO::ImageInput::open(path, &config);
+}
+
+std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                                  ImageFacts* facts, std::string& why) {
+  auto in = open_input(path);
+  if (!in) return why = OIIO::geterror(), std::nullopt;
+  const ImageSpec& h = in->spec();
+  const auto c = choice_for(h, choice, why);
+  if (!c) return std::nullopt;
+  int first = h.nchannels, last = -1;
+  for (const int ch : {c->red, c->green, c->blue, c->alpha})
+    if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
+  const int count = last < first ? 0 : last - first + 1;
+  const TypeDesc type = sample_type(h);
+  if (why = size_problem(h, static_cast<int64_t>(type.size()), count); !why.empty()) return std::nullopt;
+  const Window d = display_of(h);
+  Image image = make_image(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height));
+  bool read = count == 0;
+  if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, type, first, count, *c, order, image);
+  else if (type == TypeDesc::UINT16) read = read || read_into<uint16_t>(*in, type, first, count, *c, order, image);
+  else read = read || read_into<float>(*in, type, first, count, *c, order, image);
+  if (!read) return why = in->geterror(), std::nullopt;
+  if (facts != nullptr) *facts = facts_of(h, *c);
+  return image;
+}
+
+}  // namespace
+
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                                     ImageFacts* facts, std::string& error) {
+  std::string why;
+  std::optional<Image> image;
+  try {
+    image = read_checked(path, order, choice, facts, why);
+  } catch (const std::exception& e) {
+    why = std::string("the reader failed: ") + e.what();
+    image.reset();
+  }
+  if (!image) error = "cannot read image " + path + ": " + why;
+  return image;
+}
+
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, std::string& error) {
+  return read_image_file(path, order, ReadChoice{}, nullptr, error);
+}
+
+std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, std::string& error) {
+  std::string why;
+  try {
+    if (auto in = open_input(path)) {
+      const ImageSpec& h = in->spec();
+      if (const auto c = choice_for(h, choice, why)) {
+        if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); why.empty()) return facts_of(h, *c);
+      }
+    } else {
+      why = OIIO::geterror();
+    }
+  } catch (const std::exception& e) {
+    why = std::string("the reader failed: ") + e.what();
+  }
+  error = "cannot read image " + path + ": " + why;
+  return std::nullopt;
+}
+
+}  // namespace hostsim
