@@ -347,8 +347,12 @@ TEST(SettingsFile, TruncatedAtAnyByte) {
       const auto& [section, value] = where;
       const auto sec = parsed.store.find(section);
       const bool present = sec != parsed.store.end() && sec->second.count(key) != 0;
-      if (cut <= whole.find(key)) EXPECT_FALSE(present) << key << " at cut " << cut;
-      if (present) EXPECT_EQ(value.rfind(sec->second.at(key), 0), 0u) << key << " at cut " << cut;
+      if (cut <= whole.find(key)) {
+        EXPECT_FALSE(present) << key << " at cut " << cut;
+      }
+      if (present) {
+        EXPECT_EQ(value.rfind(sec->second.at(key), 0), 0u) << key << " at cut " << cut;
+      }
     }
   }
   // The whole text: the last line too.
