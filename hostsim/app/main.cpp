@@ -1,11 +1,16 @@
 // hostsim: loads the plug-in as the host does and plays a user's session on a
 // project of image files, with a settings file kept from one run to the next.
 #include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
@@ -40,9 +45,23 @@ int main(int argc, char** argv) {
   hostsim::add_serve_options(*serve, live);
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
-  if (*serve) return hostsim::serve(live, hostsim::image_file_formats(), hostsim::ini_settings_format());
-  // A matte run lists the files it saves on standard output.
-  hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
-  if (*matte) return hostsim::run_matte(m, hostsim::image_file_formats(), reporter);
-  return hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
+  const double timeout = *serve ? live.run.read_timeout : *matte ? m.run.read_timeout : o.read_timeout;
+  hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
+  int status = 0;
+  if (*serve) {
+    status = hostsim::serve(live, hostsim::image_file_formats(), hostsim::ini_settings_format());
+  } else {
+    hostsim::watch_interrupts();
+    // A matte run lists the files it saves on standard output.
+    hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
+    status = *matte ? hostsim::run_matte(m, hostsim::image_file_formats(), reporter)
+                    : hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
+  }
+  // A reader given up on may still be inside its decoder: end here, before
+  // the libraries under it are unloaded.
+  if (hostsim::reads_abandoned()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -53,4 +53,23 @@ std::string utf8_from_cp1252(const std::string& bytes) {
   return utf8_from_cp1252(bytes, exact);
 }
 
+namespace {
+
+bool is_utf8(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > bytes.size() || (length == 2 && c < 0xC2)) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string utf8_name(const std::string& bytes) { return is_utf8(bytes) ? bytes : utf8_from_cp1252(bytes); }
+
 }  // namespace hostsim

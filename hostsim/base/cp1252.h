@@ -14,4 +14,8 @@ std::string utf8_from_cp1252(const std::string& bytes, bool& exact);
 // The same, for a reader that needs no word on exactness.
 std::string utf8_from_cp1252(const std::string& bytes);
 
+// A file or folder name as a reader of Unicode gets it: as it is when it is
+// UTF-8 already, else decoded as Windows-1252, as the plug-in's texts are.
+std::string utf8_name(const std::string& bytes);
+
 }  // namespace hostsim

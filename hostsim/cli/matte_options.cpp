@@ -15,10 +15,20 @@ namespace hostsim {
 CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_option("FRAMES_OR_PROJECT", r.input, "A folder of numbered frames, or a project (its top layer is used)")
       ->required();
-  matte.add_option("--frames", r.frames, "The frames to save, e.g. 1001-1010; all of them when not given");
+  matte
+      .add_option_function<std::string>(
+          "--frames",
+          [&r](const std::string& value) {
+            r.frames = value;
+            r.frames_given = true;
+          },
+          "The frames to save, e.g. 1001-1010; all of them when not given. Only these frames need be there")
+      ->allow_extra_args(false);
   matte.add_option("--low", r.low, "The low clip: alpha below it shows black")->capture_default_str();
   matte.add_option("--high", r.high, "The high clip: alpha above it shows white")->capture_default_str();
-  matte.add_flag("--invert", r.invert, "Save the inverted view");
+  matte.add_flag("--invert", r.invert, "Save the inverted view: the clips apply to the inverted alpha");
+  matte.add_flag("--opaque", r.opaque,
+                 "Take frames without an alpha channel as opaque (an all-white matte) instead of refusing them");
   matte.add_flag("--report", r.run.report, "Write the matte report: OUT/report.html and OUT/report.json");
   matte
       .add_option_function<std::string>(
@@ -30,8 +40,9 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.footer(
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
       "questions. Each file written is printed on standard output; the session played is left in "
-      "OUT/matte.session.\n\n" +
-      std::string(kExitStatusHelp));
+      "OUT/matte.session. The files are named after the frames, numbered as the host numbers saved files: at least\n"
+      "five digits, plate.01001.png for frame 1001 of plate.1001.exr, whatever the frames' own padding.\n\n" +
+      std::string(kImageReadingHelp) + "\n\n" + std::string(kMatteExitStatusHelp));
   return image_mode;
 }
 

@@ -21,6 +21,11 @@ CLI::Option* add_shared_options(CLI::App& app, RunConfig& o, const SharedOptions
   app.add_option("--channel-order", o.channel_order, "Byte order of host pixels, e.g. rgba or bgra")
       ->capture_default_str();
   app.add_option("--transcript", o.transcript, "Write every step and host call, one JSON object a line");
+  app.add_option("--alpha-channel", o.scope.choice.alpha_channel,
+                 "The channel that holds the matte, e.g. mask or beauty.A; the file's own alpha when not given");
+  app.add_option("--read-timeout", o.read_timeout, "Seconds a frame's reading may take before it counts as unreadable")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   return image_mode;
 }
 
@@ -38,7 +43,7 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   run.add_flag("--strict", o.strict,
                "Make every warning an error: a question the session left unanswered, an answer refused or never "
                "asked for, a number outside the bounds asked");
-  run.footer(session_steps_help() + "\n\n" + kExitStatusHelp);
+  run.footer(session_steps_help() + "\n\n" + kImageReadingHelp + "\n\n" + kExitStatusHelp);
   return image_mode;
 }
 

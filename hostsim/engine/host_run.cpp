@@ -8,6 +8,7 @@
 #include "hostsim/base/run_lock.h"
 #include "hostsim/engine/report_watch.h"
 #include "hostsim/engine/run_resources.h"
+#include "hostsim/engine/stop_request.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/saved_files.h"
 #include "hostsim/files/viewer_picture.h"
@@ -20,7 +21,7 @@ namespace {
 
 // What a run did, for the line that ends it.
 struct RunTally {
-  size_t saved = 0, written = 0, snapshots = 0, warnings = 0, violations = 0, unread = 0;
+  size_t saved = 0, written = 0, snapshots = 0, warnings = 0, violations = 0, unread = 0, dropped = 0;
 
   std::string summary(const std::string& saved_root, double seconds) const {
     auto count = [](size_t n, const char* one, const char* many) {
@@ -32,7 +33,10 @@ struct RunTally {
            count(written, "image written into a layer", "images written into layers") + ", " +
            count(snapshots, "snapshot", "snapshots") + ", " + count(warnings, "warning", "warnings") + ", " +
            count(violations, "violation", "violations") +
-           (unread > 0 ? ", " + count(unread, "frame unread", "frames unread") : std::string()) + ", " + time;
+           (unread > 0 ? ", " + count(unread, "frame unread", "frames unread") : std::string()) +
+           (dropped > 0 ? ", " + count(dropped, "frame dropped on the stop", "frames dropped on the stop")
+                        : std::string()) +
+           ", " + time;
   }
 };
 
@@ -60,6 +64,7 @@ int status_of(SessionFailure::Kind kind) {
     case SessionFailure::kViolation: return kExitViolation;
     case SessionFailure::kWrite: return kExitWrite;
     case SessionFailure::kRead: return kExitUsage;
+    case SessionFailure::kStopped: return kExitStopped;
     case SessionFailure::kNone: break;
   }
   return kExitSuccess;
@@ -155,6 +160,10 @@ void HostRun::save_view(const std::string& name, const Image& pixels) {
   const std::string file =
       saved_file_path(s.saved_root, s.config.saved_flat ? file_name_of(name) : name, s.config.image_mode);
   s.saving.begin(host_->answered_range());
+  if (stop_requested()) {
+    ++s.tally.dropped;
+    return;
+  }
   // An image that could not be read is no view of it: nothing is written.
   if (const Problem* why = unread_current()) {
     ++s.tally.unread;
@@ -254,7 +263,11 @@ void HostRun::write_findings(int line) {
 
 SessionFailure HostRun::step(const Step& step) {
   state_->running = ReportStep{step.line, step.source, state_->calls_before};
-  return state_->runner->run(step);
+  const SessionFailure failure = stop_requested() ? SessionFailure{} : state_->runner->run(step);
+  if (failure || !stop_requested()) return failure;
+  SessionFailure stopped{SessionFailure::kStopped, "stopped by a signal: the frames still to come were dropped"};
+  stopped.problem.where = state_->session_name + ":" + std::to_string(step.line);
+  return stopped;
 }
 
 std::string HostRun::write_report() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "hostsim/base/numbers.h"
+#include "hostsim/files/saved_files.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
 
@@ -43,6 +44,50 @@ std::string matte_session(const MatteRequest& r, int32_t first, int32_t last, co
   return s;
 }
 
+namespace {
+
+// A path as a shell takes it back: quoted when it holds anything but plain characters.
+std::string shell_word(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@") ==
+                           std::string::npos)
+    return text;
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The frames the run will show, read from their headers before anything is
+// written: a frame without alpha refused unless taken as opaque, a frame of
+// another size named. An error, or empty.
+std::string check_frames(const ProjectFolder& folder, const MatteRequest& r, const ImageStore& images,
+                         const ReadChoice& choice, Reporter& reporter) {
+  std::vector<std::string> without_alpha;
+  std::optional<ImageFacts> before;
+  for (const std::string& file : folder.files[0]) {
+    std::string error;
+    const std::optional<ImageFacts> facts = images.facts(file, choice, error);
+    if (!facts) {
+      if (!error.empty()) return error;
+      continue;  // a store that cannot tell before reading
+    }
+    if (!facts->has_alpha) without_alpha.push_back(file);
+    if (before && (facts->width != before->width || facts->height != before->height))
+      reporter.tell(Reporter::Level::kNote, {file, "is " + std::to_string(facts->width) + " x " +
+                                                       std::to_string(facts->height) + ", the frame before it " +
+                                                       std::to_string(before->width) + " x " +
+                                                       std::to_string(before->height)});
+    before = facts;
+  }
+  if (without_alpha.empty() || r.opaque) return {};
+  const size_t more = without_alpha.size() - 1;
+  return without_alpha.front() + " has no alpha channel" +
+         (more > 0 ? " (nor do " + std::to_string(more) + " more of the frames)" : std::string()) +
+         ": its matte would be all white. Name the channel that holds the matte with --alpha-channel NAME, or "
+         "pass --opaque to take such frames as opaque";
+}
+
+}  // namespace
+
 int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporter) {
   auto stop = [&reporter](int status, const std::string& message) {
     reporter.tell(Reporter::Level::kStop, {"", message});
@@ -51,19 +96,22 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   auto usage = [&stop](const std::string& message) { return stop(kExitUsage, message); };
   if (r.low < 0 || r.high > 255 || r.low >= r.high)
     return usage("the clips must satisfy 0 <= --low < --high <= 255, as the panel keeps them");
-  const ChannelOrder rgba = ChannelOrder::rgba();
-  const ProjectFolder folder = open_project_folder(r.input, rgba, images);
-  if (folder.error) return usage(folder.error.text());
-  const Layer& layer = folder.project.layers[0];
-  int32_t first = layer.first_image, last = layer.last_image();
+  if (r.frames_given && r.frames.empty())
+    return usage("--frames is empty: give a range such as 1001-1010, or leave it out to save every frame");
+  FolderScope scope = r.run.scope;
+  scope.top_layer_only = true;
   if (!r.frames.empty()) {
     const auto range = parse_frame_range(r.frames);
     if (!range) return usage("--frames " + r.frames + " is not a range such as 1001-1010");
-    if (!layer.has_image(range->first) || !layer.has_image(range->second))
-      return usage("--frames " + r.frames + " is outside the frames of " + r.input + " (" +
-                   std::to_string(layer.first_image) + "-" + std::to_string(layer.last_image()) + ")");
-    std::tie(first, last) = *range;
+    scope.frames = *range;
   }
+  if (const std::string why = out_folder_problem(r.run.out, r.input); !why.empty()) return usage(why);
+  const ProjectFolder folder = open_project_folder(r.input, ChannelOrder::rgba(), images, {}, scope);
+  if (folder.error) return usage(folder.error.text());
+  if (const std::string why = check_frames(folder, r, images, scope.choice, reporter); !why.empty())
+    return usage(why);
+  const Layer& layer = folder.project.layers[0];
+  const int32_t first = layer.first_image, last = layer.last_image();
   // The files take the frames' own name before their number, when it can
   // stand before the plug-in's dot (two characters at least).
   const std::string& pattern = folder.patterns[0];
@@ -72,6 +120,7 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
 
   RunConfig run = r.run;
   run.project = r.input;
+  run.scope = scope;
   run.saved_root = run.out;
   run.saved_flat = true;
   run.session = (fs::path(run.out) / "matte.session").string();
@@ -84,7 +133,9 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   const int status = run_program(run, images, SettingsFormat{}, reporter);
   if (status == kExitSuccess)
     reporter.tell(Reporter::Level::kInfo,
-                  {"", "the session is in " + run.session + ": hostsim run --session " + run.session + " replays it"});
+                  {"", "the session is in " + run.session + "; this replays it: hostsim run --plugin " +
+                           shell_word(run.plugin) + " --project " + shell_word(run.project) + " --session " +
+                           shell_word(run.session) + " --out " + shell_word((fs::path(run.out) / "replay").string())});
   return status;
 }
 

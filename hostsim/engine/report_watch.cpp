@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/base/cp1252.h"
 #include "hostsim/files/file_io.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host,
   const std::vector<Call>& calls = host.calls();
   for (size_t i = calls.size(); i-- > 0;) {
     if (calls[i].op != "host_command" || calls[i].texts.empty()) continue;
-    out.emplace_back(calls_before + i, calls[i].texts[0]);
+    out.emplace_back(calls_before + i, utf8_from_cp1252(calls[i].texts[0]));
     if (out.size() > 1 && calls[i].texts[0].rfind("tv_layerimage", 0) == 0) break;
   }
   std::reverse(out.begin(), out.end());
@@ -36,11 +37,11 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   f.kind = kind;
   // Frames of one answered range are neighbours; a new answer starts another.
   f.range = static_cast<int>(host.answered_range().id);
-  f.layer = project.layers[project.current_layer].name;
+  f.layer = utf8_name(project.layers[project.current_layer].name);
   f.number = project.current_image;
-  f.file = file.empty() ? std::string() : fs::path(file).lexically_relative(out_).generic_string();
+  f.file = file.empty() ? std::string() : utf8_name(fs::path(file).lexically_relative(out_).generic_string());
   f.line = step.line;
-  f.step = step.text;
+  f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
   f.stats = stats_at_panel_clips(host.source(), host.panel());
   f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
@@ -52,11 +53,11 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   ReportFrame f;
   f.kind = "unread";
   f.range = static_cast<int>(host.answered_range().id);
-  f.layer = project.layers[project.current_layer].name;
+  f.layer = utf8_name(project.layers[project.current_layer].name);
   f.number = project.current_image;
-  f.reason = reason;
+  f.reason = utf8_name(reason);
   f.line = step.line;
-  f.step = step.text;
+  f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
   collector_.add(std::move(f), Image{});
 }
@@ -64,10 +65,13 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
 std::string ReportWatch::write(const std::string& project, const std::string& session) const {
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);
-  const ReportHeading heading{"Matte report", project, session, out_};
+  // Names in the report as the transcript gives them: Unicode, whatever the file system holds.
+  const ReportHeading heading{"Matte report", utf8_name(project), utf8_name(session), utf8_name(out_)};
   const std::string html = (fs::path(out_) / "report.html").string();
   if (std::string e = write_file_atomically(html, report_html(frames, thresholds, heading)); !e.empty()) return e;
-  const std::string json = report_json(frames, thresholds, heading).dump(1) + "\n";
+  const std::string json =
+      report_json(frames, thresholds, heading).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+      "\n";
   return write_file_atomically((fs::path(out_) / "report.json").string(), json);
 }
 

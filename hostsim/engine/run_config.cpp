@@ -10,9 +10,20 @@ namespace fs = std::filesystem;
 namespace hostsim {
 
 const char kExitStatusHelp[] =
-    "Exit status: 0 success; 2 the command line, or a file or folder it names, cannot be used;\n"
-    "3 a session step cannot run where it stands; 4 the plug-in broke the interface (unless --lenient);\n"
-    "5 a file could not be written.";
+    "Exit status: 0 success; 2 the command line, or a file or folder it names, cannot be used (a frame that\n"
+    "cannot be read among them); 3 a session step cannot run where it stands; 4 the plug-in broke the interface\n"
+    "(unless --lenient); 5 a file could not be written; 130 interrupted (SIGINT or SIGTERM).";
+
+const char kMatteExitStatusHelp[] =
+    "Exit status: 0 success; 2 the command line, or a file, folder or frame it names, cannot be used;\n"
+    "4 the plug-in broke the interface; 5 a file could not be written; 130 interrupted (SIGINT or SIGTERM).";
+
+const char kImageReadingHelp[] =
+    "Frames: alpha is the channel the file declares as alpha, else one named A or alpha (also after a layer's\n"
+    "name, beauty.A), else the one --alpha-channel names; a file without alpha is opaque (matte refuses it unless\n"
+    "--opaque). 16-bit alpha is rounded to 8 bits (v/257); half and float alpha clamped to 0..1 and rounded\n"
+    "(NaN 0, +inf 255); colour, premultiplied or not, plays no part in the matte. A frame cropped to a data\n"
+    "window is placed in its display window, transparent around it.";
 
 namespace {
 

@@ -15,10 +15,15 @@ enum ExitStatus : int {
   kExitSession = 3,    // a session step that cannot run where it stands
   kExitViolation = 4,  // the plug-in broke the interface (unless --lenient)
   kExitWrite = 5,      // a file could not be written
+  kExitStopped = 130,  // SIGINT or SIGTERM asked the run to stop
 };
 
-// The statuses as `hostsim run --help` and the README tell them.
+// The statuses as `hostsim run --help` and the README tell them, and those
+// of `hostsim matte`, which has no --lenient.
 extern const char kExitStatusHelp[];
+extern const char kMatteExitStatusHelp[];
+// How frames are read: which channel is alpha, depths, cropped frames.
+extern const char kImageReadingHelp[];
 
 struct RunConfig {
   std::string plugin, project, session, settings, out = "out", image_mode = "png", channel_order = "rgba";
@@ -30,6 +35,7 @@ struct RunConfig {
   bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
   bool report = false;      // the matte report: OUT/report.html and OUT/report.json
   FolderScope scope;        // the frames, layers and alpha channel the run takes
+  double read_timeout = 60;  // seconds a frame's reading may take
 };
 
 // What makes the run unusable before anything is read or written (a usage

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "hostsim/engine/stop_request.h"
+
 namespace fs = std::filesystem;
 
 namespace hostsim {
@@ -28,6 +30,7 @@ int open_run_resources(const RunConfig& o, const ImageStore& images, const Setti
     reporter.tell(Reporter::Level::kError, why);
   };
   notices.warning = [&reporter](const Problem& p) { reporter.tell(Reporter::Level::kWarning, p); };
+  notices.stopping = stop_requested;
   r.folder = open_project_folder(o.project, r.options.channel_position, images, notices, o.scope);
   if (r.folder.error) return stop(reporter, kExitUsage, r.folder.error.text());
   for (const std::string& note : r.folder.notes) reporter.tell(Reporter::Level::kNote, {"", note});

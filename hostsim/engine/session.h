@@ -66,6 +66,7 @@ struct SessionFailure {
     kViolation,  // the plug-in broke the interface (strict mode)
     kWrite,      // a file could not be written
     kRead,       // an image the step showed could not be read
+    kStopped,    // a signal asked the run to stop
   } kind = kNone;
   Problem problem;  // where: "FILE:LINE", once the runner has placed it
 

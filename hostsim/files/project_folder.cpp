@@ -240,6 +240,7 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
   auto told_opaque = std::make_shared<std::vector<bool>>(folder.files.size(), false);
   return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque](
              const Layer& layer, int32_t number) {
+    if (notices.stopping && notices.stopping()) return Image{};
     std::string error;
     const auto l = static_cast<size_t>(layer.id - 1);
     const auto& layer_files = files[l];

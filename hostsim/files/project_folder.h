@@ -42,6 +42,8 @@ struct ImageNotices {
   std::function<void(const Layer& layer, int32_t number, const Problem& why)> unreadable;
   // Something the user should know: an image without alpha, shown opaque.
   std::function<void(const Problem&)> warning;
+  // Whether the run is stopping: the images still to come are not read.
+  std::function<bool()> stopping;
 };
 
 // Reads the layout; images are read when first shown, in the channel order

@@ -3,6 +3,7 @@
 // pictures, the same command line and settings file as the native program.
 #include <CLI/CLI.hpp>
 
+#include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
 
   // A matte run lists the files it saves on standard output.
+  hostsim::watch_interrupts();
   hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
   if (*matte) return hostsim::run_matte(m, hostsim::tga_formats(), reporter);
   return hostsim::run_program(o, hostsim::tga_formats(), hostsim::ini_settings_format(), reporter);

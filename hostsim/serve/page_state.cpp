@@ -91,7 +91,7 @@ Json page_state(const PageMoment& m) {
   j["matte"] = stats_json(stats_at_panel_clips(host.source(), panel), true);
   Json layers = Json::array();
   for (const Layer& l : project.layers)
-    layers.push_back({{"name", l.name}, {"first", l.first_image}, {"last", l.last_image()}});
+    layers.push_back({{"name", utf8_name(l.name)}, {"first", l.first_image}, {"last", l.last_image()}});
   j["layers"] = layers;
   j["image"] = {{"layer", project.current_layer},
                 {"number", project.current_image},
@@ -100,7 +100,8 @@ Json page_state(const PageMoment& m) {
   j["question"] = m.question != nullptr ? question_json(*m.question) : Json();
   j["message"] = utf8_from_cp1252(m.message);
   Json saved = Json::array();
-  for (const std::string& file : m.saved) saved.push_back(fs::path(file).lexically_relative(m.out).generic_string());
+  for (const std::string& file : m.saved)
+    saved.push_back(utf8_name(fs::path(file).lexically_relative(m.out).generic_string()));
   j["saved"] = saved;
   j["controller"] = m.controller;
   if (!m.error.empty()) j["error"] = utf8_from_cp1252(m.error);

@@ -6,7 +6,9 @@ rm -rf "$work" && mkdir -p "$work"
 project="$root/examples/project"
 session="$root/examples/sessions/invert.session"
 
-"$hostsim" run --help | grep -q -- "--channel-order" || { echo "help does not explain the options"; exit 1; }
+# The help read whole first: grep -q stops reading at its match, and the program would write into a closed pipe.
+help=$("$hostsim" run --help)
+grep -q -- "--channel-order" <<<"$help" || { echo "help does not explain the options"; exit 1; }
 
 expect_error() {  # expect_error TEXT args...
   local want=$1; shift
