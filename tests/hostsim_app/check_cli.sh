@@ -26,6 +26,32 @@ test ! -e "$work/o" || { echo "a bad session ran"; exit 1; }
 expect_error "the channel order 'rgab'" run --plugin "$plugin" --project "$project" --session "$session" --channel-order rgab
 expect_error "cannot read the session $work/none.session" run --plugin "$plugin" --project "$project" --session "$work/none.session"
 
+# matte: the statuses it has, and the errors of its command line, each status 2 before anything is written.
+matte_help=$("$hostsim" matte --help)
+grep -q -- "--lenient" <<<"$matte_help" && { echo "matte --help names --lenient, which matte has not"; exit 1; }
+grep -q "Exit status: 0 success" <<<"$matte_help" || { echo "matte --help gives no exit statuses"; exit 1; }
+expect_status() {  # expect_status STATUS TEXT args...
+  local want_status=$1 want=$2 status=0; shift 2
+  "$hostsim" "$@" > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" = "$want_status" ] || { echo "for: $*"; echo "wanted status $want_status, got $status:"; cat "$work/err"; exit 1; }
+  grep -qF -- "$want" "$work/err" || { echo "for: $*"; echo "wanted: $want"; echo "got:"; cat "$work/err"; exit 1; }
+}
+printf 'a file' > "$work/a-file"
+expect_status 2 "--out is empty" matte "$project" --plugin "$plugin" --out ""
+expect_status 2 "--out $work/a-file is a file, not a folder" matte "$project" --plugin "$plugin" --out "$work/a-file"
+expect_status 2 "--frames is empty" matte "$project" --plugin "$plugin" --out "$work/m" --frames ""
+mkdir -p "$work/settings-folder"
+expect_status 2 "the settings file $work/settings-folder is a folder" run --plugin "$plugin" --project "$project" \
+  --session "$session" --out "$work/s" --settings "$work/settings-folder"
+test ! -e "$work/m" && test ! -e "$work/s" || { echo "a refused run wrote something"; exit 1; }
+
+# The line matte prints to replay its session runs as it stands, spaces in the paths and all.
+mkdir -p "$work/with space"
+"$hostsim" matte "$project" --plugin "$plugin" --frames 2-3 --out "$work/with space/mattes" > /dev/null 2> "$work/matte.log"
+replay=$(sed -n 's/^hostsim: the session is in .*; this replays it: hostsim //p' "$work/matte.log")
+[ -n "$replay" ] || { echo "no replay line:"; cat "$work/matte.log"; exit 1; }
+eval "\"\$hostsim\" $replay" 2> "$work/replay.log" || { echo "the replay line fails: $replay"; cat "$work/replay.log"; exit 1; }
+
 # Another channel order gives the same grey views.
 "$hostsim" run --plugin "$plugin" --project "$project" --session "$session" --out "$work/bgra" --channel-order bgra 2>/dev/null
 "$hostsim" run --plugin "$plugin" --project "$project" --session "$session" --out "$work/rgba" 2>/dev/null
