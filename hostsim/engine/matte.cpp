@@ -81,7 +81,9 @@ std::string check_frames(const ProjectFolder& folder, const MatteRequest& r, con
   if (without_alpha.empty() || r.opaque) return {};
   const size_t more = without_alpha.size() - 1;
   return without_alpha.front() + " has no alpha channel" +
-         (more > 0 ? " (nor do " + std::to_string(more) + " more of the frames)" : std::string()) +
+         (more == 1  ? " (nor has one more of the frames)"
+          : more > 1 ? " (nor have " + std::to_string(more) + " more of the frames)"
+                     : std::string()) +
          ": its matte would be all white. Name the channel that holds the matte with --alpha-channel NAME, or "
          "pass --opaque to take such frames as opaque";
 }

@@ -291,7 +291,7 @@ TEST(Intake, FramesWithoutAlphaAreRefusedUnlessTakenAsOpaque) {
     for (int n = 1; n <= 3; ++n) write_png(shot / ("plate." + std::to_string(n) + ".png"), channels, 4, 4);
     MatteRun refused = matte(shot, (dir.path / "out").string());
     EXPECT_EQ(refused.status, hostsim::kExitUsage) << channels;
-    EXPECT_TRUE(refused.told.says((shot / "plate.1.png").string() + " has no alpha channel (nor do 2 more"))
+    EXPECT_TRUE(refused.told.says((shot / "plate.1.png").string() + " has no alpha channel (nor have 2 more"))
         << refused.told.all();
     EXPECT_TRUE(refused.told.says("--opaque")) << refused.told.all();
     EXPECT_FALSE(fs::exists(dir.path / "out"));
