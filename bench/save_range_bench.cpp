@@ -202,9 +202,8 @@ int main(int argc, char** argv) {
       fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
       continue;
     }
-    std::string error;
-    if (!hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba)) {
+      std::fprintf(stderr, "%s\n", failed.text().c_str());
       return 1;
     }
   }
@@ -212,10 +211,11 @@ int main(int argc, char** argv) {
   // The codec alone: read each plate, write a grey picture of the same size.
   const auto start = std::chrono::steady_clock::now();
   for (int n = 1; n <= kPlates; ++n) {
-    std::string error;
+    hostsim::Problem error;
     auto image = hostsim::read_image_file((plates / plate_name(n)).string(), kRgba, error);
-    if (!image || !hostsim::write_grey_file((work / "codec.png").string(), *image, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (image) error = hostsim::write_grey_file((work / "codec.png").string(), *image);
+    if (!image || error) {
+      std::fprintf(stderr, "%s\n", error.text().c_str());
       return 1;
     }
   }

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     } else {
       drive_session_file(bytes.data(), bytes.size(), plugin.entry, hooks);
     }
-    if (const std::string e = hostsim::write_file_atomically((fs::path(out) / (name + ".jsonl")).string(), lines);
-        !e.empty()) {
-      std::fprintf(stderr, "corpus player: %s\n", e.c_str());
+    if (const hostsim::Problem e =
+            hostsim::write_file_atomically((fs::path(out) / (name + ".jsonl")).string(), lines)) {
+      std::fprintf(stderr, "corpus player: %s\n", e.text().c_str());
       return 5;
     }
     std::printf("done %zu %s\n", i, name.c_str());

@@ -22,7 +22,7 @@ std::string scratch(const char* extension) {
 }
 
 void check(const std::string& path, const hostsim::ReadChoice& choice) {
-  std::string error;
+  hostsim::Problem error;
   hostsim::ImageFacts facts;
   const auto image = hostsim::read_image_file(path, hostsim::ChannelOrder::rgba(), choice, &facts, error);
   if (image) {
@@ -33,10 +33,10 @@ void check(const std::string& path, const hostsim::ReadChoice& choice) {
     if (image->pixels.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height)) std::abort();
     if (facts.width != image->width || facts.height != image->height) std::abort();
     if (!facts.has_alpha && (image->pixels.empty() || (image->pixels[0] >> 24) != 255)) std::abort();
-  } else if (error.find(path) == std::string::npos) {
+  } else if (error.text().find(path) == std::string::npos) {
     std::abort();  // a failure names the file
   }
-  std::string header_error;
+  hostsim::Problem header_error;
   if (const auto header = hostsim::image_file_facts(path, choice, header_error))
     if (header->width > hostsim::kLargestSide || header->height > hostsim::kLargestSide) std::abort();
 }

@@ -27,11 +27,8 @@ namespace {
 // and through the checked atomic write where the writer takes an I/O proxy
 // (nearly all do), else into a temporary file beside path that is flushed to
 // the disk before it is renamed.
-bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data, std::string& error) {
-  auto fail = [&](const std::string& why) {
-    error = "cannot write image " + path + ": " + why;
-    return false;
-  };
+Problem write_bytes(const std::string& path, ImageSpec header, const uint8_t* data) {
+  auto fail = [&](const std::string& why) { return Problem{"", "cannot write image " + path + ": " + why}; };
   auto out = OIIO::ImageOutput::create(path);
   if (!out) return fail(OIIO::geterror());
   if (header.nchannels == 4 || header.nchannels == 2) {
@@ -48,39 +45,32 @@ bool write_bytes(const std::string& path, ImageSpec header, const uint8_t* data,
     std::vector<unsigned char> bytes;
     OIIO::Filesystem::IOVecOutput memory(bytes);
     if (!out->set_ioproxy(&memory) || !encode(path)) return fail(out->geterror());
-    const std::string e =
-        write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!e.empty()) {
-      error = e;
-      return false;
-    }
-    return true;
+    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   const std::string extension = std::filesystem::path(path).extension().string();
-  const std::string temporary = make_temporary_beside(path, extension, error);
-  if (temporary.empty()) return false;
+  Problem problem;
+  const std::string temporary = make_temporary_beside(path, extension, problem);
+  if (temporary.empty()) return problem;
   if (!encode(temporary)) {
     std::filesystem::remove(temporary);
     return fail(out->geterror());
   }
-  if (!sync_file(temporary, error)) {
+  if (Problem unsynced = sync_file(temporary)) {
     std::filesystem::remove(temporary);
-    return false;
+    return unsynced;
   }
-  error = replace_with(temporary, path);
-  return error.empty();
+  return replace_with(temporary, path);
 }
 
 }  // namespace
 
-bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                     std::string& error) {
+Problem write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position) {
   std::vector<uint8_t> data(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto rgba = rgba_of(image.pixels[i], channel_position);
     std::copy(rgba.begin(), rgba.end(), data.begin() + static_cast<std::ptrdiff_t>(i * 4));
   }
-  return write_bytes(path, ImageSpec(image.width, image.height, 4, TypeDesc::UINT8), data.data(), error);
+  return write_bytes(path, ImageSpec(image.width, image.height, 4, TypeDesc::UINT8), data.data());
 }
 
 GreyLevels grey_levels_of(const Image& image) {
@@ -89,20 +79,20 @@ GreyLevels grey_levels_of(const Image& image) {
   return grey;
 }
 
-bool write_grey_file(const std::string& path, const Image& image, std::string& error) {
-  return write_grey_levels(path, grey_levels_of(image), error);
+Problem write_grey_file(const std::string& path, const Image& image) {
+  return write_grey_levels(path, grey_levels_of(image));
 }
 
-bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::string& error) {
+Problem write_grey_levels(const std::string& path, const GreyLevels& grey) {
   ImageSpec header(grey.width, grey.height, 1, TypeDesc::UINT8);
   // Measured on a noisy 1920 x 1080 matte: level 1 writes in 40% of the time
   // of the default 6, for 4% more bytes.
   header.attribute("png:compressionLevel", 1);
-  return write_bytes(path, header, grey.levels.data(), error);
+  return write_bytes(path, header, grey.levels.data());
 }
 
-bool write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                      const std::string& like, std::string& error) {
+Problem write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                         const std::string& like) {
   int channels = 4;
   TypeDesc type = TypeDesc::UINT8;
   OIIO::ImageBuf original;
@@ -121,7 +111,7 @@ bool write_image_like(const std::string& path, const Image& image, const Channel
     for (int c = 0; c < (channels >= 3 ? 3 : 1); ++c) p[c] = rgba[static_cast<size_t>(c)];
     if (alpha >= 0) p[alpha] = rgba[3];
   }
-  return write_bytes(path, ImageSpec(image.width, image.height, channels, type), data.data(), error);
+  return write_bytes(path, ImageSpec(image.width, image.height, channels, type), data.data());
 }
 
 bool can_write_extension(const std::string& extension) {
@@ -166,23 +156,21 @@ class FileStore : public ImageStore {
   FileStore(unsigned cores) : pipeline_(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u)) {}
 
   std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
-                            ImageFacts* facts, std::string& error) const override {
-    return pipeline_.read(path, order, choice, facts, error);
+                            ImageFacts* facts, Problem& problem) const override {
+    return pipeline_.read(path, order, choice, facts, problem);
   }
-  std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice,
-                                  std::string& error) const override {
-    return image_file_facts(path, choice, error);
+  std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice, Problem& problem) const override {
+    return image_file_facts(path, choice, problem);
   }
-  bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,
-                  std::string& error) const override {
-    return write_rgba_file(path, image, order, error);
+  Problem write_rgba(const std::string& path, const Image& image, const ChannelOrder& order) const override {
+    return write_rgba_file(path, image, order);
   }
-  bool write_grey(const std::string& path, const Image& image, std::string& error) const override {
-    return write_grey_file(path, image, error);
+  Problem write_grey(const std::string& path, const Image& image) const override {
+    return write_grey_file(path, image);
   }
-  bool write_like(const std::string& path, const Image& image, const ChannelOrder& order, const std::string& like,
-                  std::string& error) const override {
-    return write_image_like(path, image, order, like, error);
+  Problem write_like(const std::string& path, const Image& image, const ChannelOrder& order,
+                     const std::string& like) const override {
+    return write_image_like(path, image, order, like);
   }
   bool can_write(const std::string& extension) const override { return can_write_extension(extension); }
   std::string thumbnail(const Image& image, const ChannelOrder& order, int32_t max_width) const override {

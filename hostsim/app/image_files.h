@@ -9,18 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/base/image.h"
 #include "hostsim/app/image_reading.h"
+#include "hostsim/base/image.h"
 #include "hostsim/files/image_store.h"
 
 namespace hostsim {
 
 // Writes host pixels as an RGBA picture.
-bool write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                     std::string& error);
+Problem write_rgba_file(const std::string& path, const Image& image, const ChannelOrder& channel_position);
 
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
-bool write_grey_file(const std::string& path, const Image& image, std::string& error);
+Problem write_grey_file(const std::string& path, const Image& image);
 
 // The grey levels of an image, one byte a pixel, row after row: what a grey
 // view's file holds, a quarter of its host pixels.
@@ -29,12 +28,12 @@ struct GreyLevels {
   std::vector<uint8_t> levels;
 };
 GreyLevels grey_levels_of(const Image& image);
-bool write_grey_levels(const std::string& path, const GreyLevels& grey, std::string& error);
+Problem write_grey_levels(const std::string& path, const GreyLevels& grey);
 
 // Writes host pixels with the channels (grey, grey and alpha, colour, colour
 // and alpha) and the sample type of the picture in the file like.
-bool write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                      const std::string& like, std::string& error);
+Problem write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                         const std::string& like);
 
 // A small opaque PNG of the image as a data: URI.
 std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_position, int32_t max_width);

@@ -20,10 +20,10 @@ ImagePipeline::~ImagePipeline() {
 }
 
 ImagePipeline::Pending ImagePipeline::start_read(const std::string& path, const ChannelOrder& order,
-                                                const ReadChoice& choice) {
+                                                 const ReadChoice& choice) {
   auto task = std::make_shared<std::packaged_task<ReadResult()>>([path, order, choice] {
     ReadResult r;
-    r.image = read_image_file(path, order, choice, &r.facts, r.error);
+    r.image = read_image_file(path, order, choice, &r.facts, r.problem);
     return r;
   });
   Pending pending = task->get_future().share();
@@ -36,13 +36,13 @@ ImagePipeline::ReadResult ImagePipeline::wait_for(const Pending& pending, const 
   if (pending.wait_for(read_timeout) == std::future_status::ready) return pending.get();
   abandoned_ = true;
   ReadResult r;
-  r.error = "cannot read image " + path + ": it did not finish reading within " +
-            std::to_string(read_timeout.count() / 1000) + " s";
+  r.problem = {"", "cannot read image " + path + ": it did not finish reading within " +
+                       std::to_string(read_timeout.count() / 1000) + " s"};
   return r;
 }
 
 std::optional<Image> ImagePipeline::read(const std::string& path, const ChannelOrder& channel_position,
-                                         const ReadChoice& choice, ImageFacts* facts, std::string& error) {
+                                         const ReadChoice& choice, ImageFacts* facts, Problem& problem) {
   Pending pending;
   {
     std::lock_guard<std::mutex> lock(ahead_mutex_);
@@ -53,7 +53,7 @@ std::optional<Image> ImagePipeline::read(const std::string& path, const ChannelO
   }
   if (!pending.valid()) pending = start_read(path, channel_position, choice);
   ReadResult r = wait_for(pending, path);
-  error = r.error;
+  problem = r.problem;
   if (facts != nullptr) *facts = r.facts;
   return std::move(r.image);
 }
@@ -66,8 +66,7 @@ void ImagePipeline::read_ahead(const std::string& path, const ChannelOrder& chan
   ahead_[key] = start_read(path, channel_position, choice);
 }
 
-void ImagePipeline::write_grey(const std::string& path, const Image& image,
-                               std::function<void(const std::string&)> done) {
+void ImagePipeline::write_grey(const std::string& path, const Image& image, std::function<void(const Problem&)> done) {
   GreyLevels grey = grey_levels_of(image);
   std::unique_lock<std::mutex> lock(mutex_);
   // The writers start with the first write, from the thread that makes it: a
@@ -104,9 +103,8 @@ void ImagePipeline::writer() {
     ++busy_;
     room_.notify_one();
     lock.unlock();
-    std::string error;
-    write_grey_levels(job.path, job.grey, error);
-    order_.done(job.ticket, [done = std::move(job.done), error] { done(error); });
+    const Problem problem = write_grey_levels(job.path, job.grey);
+    order_.done(job.ticket, [done = std::move(job.done), problem] { done(problem); });
     lock.lock();
     --busy_;
     if (queue_.empty() && busy_ == 0) idle_.notify_all();

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <tuple>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "hostsim/app/image_files.h"
@@ -38,7 +38,7 @@ class ImagePipeline : public BackgroundWriter {
   // read runs on a thread of its own and is waited for read_timeout at
   // most: a file that keeps its decoder longer fails, and its thread is left.
   std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice,
-                            ImageFacts* facts, std::string& error);
+                            ImageFacts* facts, Problem& problem);
   void read_ahead(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice) override;
 
   std::chrono::milliseconds read_timeout{60000};
@@ -50,7 +50,7 @@ class ImagePipeline : public BackgroundWriter {
   // while the queue is full. done is called in the order the views were
   // queued, whichever writer finishes first.
   void write_grey(const std::string& path, const Image& image,
-                  std::function<void(const std::string& error)> done) override;
+                  std::function<void(const Problem& problem)> done) override;
   // Waits until every write queued is done.
   void finish_writes() override;
   // Waits until every write queued and the read ahead are done.
@@ -60,7 +60,7 @@ class ImagePipeline : public BackgroundWriter {
   struct Job {
     std::string path;
     GreyLevels grey;
-    std::function<void(const std::string&)> done;
+    std::function<void(const Problem&)> done;
     uint64_t ticket;
   };
   void writer();
@@ -77,7 +77,7 @@ class ImagePipeline : public BackgroundWriter {
   struct ReadResult {
     std::optional<Image> image;
     ImageFacts facts;
-    std::string error;
+    Problem problem;
   };
   using Pending = std::shared_future<ReadResult>;
   static Pending start_read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice);

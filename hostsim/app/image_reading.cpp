@@ -54,13 +54,13 @@ std::string listed(const std::vector<std::string>& names) {
 }  // namespace
 
 std::optional<ChannelChoice> choose_channels(const std::vector<std::string>& names, int declared_alpha,
-                                             const ReadChoice& choice, std::string& error) {
+                                             const ReadChoice& choice, Problem& problem) {
   ChannelChoice c;
   const int count = static_cast<int>(names.size());
   if (!choice.alpha_channel.empty()) {
     c.alpha = channel_named(names, choice.alpha_channel);
     if (c.alpha < 0) {
-      error = "has no channel '" + choice.alpha_channel + "' (its channels: " + listed(names) + ")";
+      problem = {"", "has no channel '" + choice.alpha_channel + "' (its channels: " + listed(names) + ")"};
       return std::nullopt;
     }
   } else {
@@ -177,10 +177,14 @@ ImageFacts facts_of(const ImageSpec& h, const ChannelChoice& c) {
   return f;
 }
 
-std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& choice, std::string& error) {
+// The channels of a header, and why they cannot be chosen in why.
+std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& choice, std::string& why) {
   std::vector<std::string> names;
   for (int i = 0; i < h.nchannels; ++i) names.push_back(h.channel_name(i));
-  return choose_channels(names, h.alpha_channel, choice, error);
+  Problem problem;
+  auto c = choose_channels(names, h.alpha_channel, choice, problem);
+  why = problem.reason;
+  return c;
 }
 
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
@@ -217,7 +221,7 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
 }  // namespace
 
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
-                                     ImageFacts* facts, std::string& error) {
+                                     ImageFacts* facts, Problem& problem) {
   std::string why;
   std::optional<Image> image;
   try {
@@ -226,15 +230,15 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
     why = std::string("the reader failed: ") + e.what();
     image.reset();
   }
-  if (!image) error = "cannot read image " + path + ": " + why;
+  if (!image) problem = {"", "cannot read image " + path + ": " + why};
   return image;
 }
 
-std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, std::string& error) {
-  return read_image_file(path, order, ReadChoice{}, nullptr, error);
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, Problem& problem) {
+  return read_image_file(path, order, ReadChoice{}, nullptr, problem);
 }
 
-std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, std::string& error) {
+std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem) {
   std::string why;
   try {
     if (auto in = open_input(path)) {
@@ -248,7 +252,7 @@ std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadCh
   } catch (const std::exception& e) {
     why = std::string("the reader failed: ") + e.what();
   }
-  error = "cannot read image " + path + ": " + why;
+  problem = {"", "cannot read image " + path + ": " + why};
   return std::nullopt;
 }
 

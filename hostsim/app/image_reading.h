@@ -37,24 +37,23 @@ struct ChannelChoice {
 };
 
 // The choice for a file's channel names and the alpha it declares (-1 for
-// none); nullopt, with error set, when the channel asked for is not there.
+// none); nullopt, with problem set, when the channel asked for is not there.
 std::optional<ChannelChoice> choose_channels(const std::vector<std::string>& names, int declared_alpha,
-                                             const ReadChoice& choice, std::string& error);
+                                             const ReadChoice& choice, Problem& problem);
 
 // A sample as an 8-bit level.
 uint8_t level_of_float(float value);
 uint8_t level_of_16bit(uint16_t value);
 
 // Reads a picture in the channel order given. Returns nullopt and sets
-// error, naming the file, when it cannot be read.
+// problem, naming the file, when it cannot be read.
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
-                                     const ReadChoice& choice, ImageFacts* facts, std::string& error);
+                                     const ReadChoice& choice, ImageFacts* facts, Problem& problem);
 
 // The same with the file's own alpha, for a reader that wants the pixels alone.
-std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
-                                     std::string& error);
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, Problem& problem);
 
 // The facts of a file from its header alone.
-std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, std::string& error);
+std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem);
 
 }  // namespace hostsim

@@ -51,10 +51,9 @@ int main(int argc, char** argv) {
     for (int n = l.first; n < l.first + l.count; ++n, ++variant) {
       char file[64];
       std::snprintf(file, sizeof file, "%s.%04d.%s", l.name, n, extension.c_str());
-      std::string error;
-      if (!write((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant), rgba,
-                 error)) {
-        std::fprintf(stderr, "make_sample_project: %s\n", error.c_str());
+      if (const hostsim::Problem p =
+              write((dir / l.name / file).string(), hostsim::sample_matte(l.width, l.height, rgba, variant), rgba)) {
+        std::fprintf(stderr, "make_sample_project: %s\n", p.text().c_str());
         return 1;
       }
     }

@@ -86,8 +86,8 @@ struct HostRun::State {
   // Saves finish on the writers' threads, in the order they were handed
   // over: their counts, progress and errors are kept under this.
   RunMutex saving_mutex;
-  std::string write_error;  // the first failed save of the step running
-  size_t unread_told = 0;   // the images of resources.unread the steps have failed on
+  Problem write_error;     // the first failed save of the step running
+  size_t unread_told = 0;  // the images of resources.unread the steps have failed on
   SessionHooks hooks;
   std::unique_ptr<SessionRunner> runner;
   // The transcript: the calls and violations of the host's record written so far.
@@ -132,13 +132,13 @@ void HostRun::start(const ImageStore& images, const SettingsFormat&) {
   s.hooks.failed_write = [this]() {
     if (BackgroundWriter* background = state_->images.background()) background->finish_writes();
     RunLock lock(state_->saving_mutex);
-    return std::exchange(state_->write_error, std::string());
+    return std::exchange(state_->write_error, Problem{});
   };
   s.hooks.failed_read = [this]() {
     State& st = *state_;
     const auto& unread = st.resources.unread;
-    if (st.unread_told == unread.size()) return std::string();
-    const std::string first = unread[st.unread_told].why.text();
+    if (st.unread_told == unread.size()) return Problem{};
+    const Problem first = unread[st.unread_told].why;
     st.unread_told = unread.size();
     return first;
   };
@@ -172,30 +172,28 @@ void HostRun::save_view(const std::string& name, const Image& pixels) {
   }
   std::error_code made;
   fs::create_directories(fs::path(file).parent_path(), made);
-  if (made) return saved(file, "cannot create " + fs::path(file).parent_path().string() + ": " + made.message());
+  if (made) return saved(file, {"", "cannot create " + fs::path(file).parent_path().string() + ": " + made.message()});
   if (s.report) s.report->frame(*host_, "saved", file, pixels, s.running);
   if (BackgroundWriter* background = s.images.background()) {
-    background->write_grey(file, pixels, [this, file](const std::string& error) { saved(file, error); });
+    background->write_grey(file, pixels, [this, file](const Problem& problem) { saved(file, problem); });
     return;
   }
-  std::string error;
-  s.images.write_grey(file, pixels, error);
-  saved(file, error);
+  saved(file, s.images.write_grey(file, pixels));
 }
 
 // A saved file in place, or why not: counted, shown and told, from whichever
 // thread wrote it.
-void HostRun::saved(const std::string& file, const std::string& error) {
+void HostRun::saved(const std::string& file, const Problem& problem) {
   State& s = *state_;
   RunLock lock(s.saving_mutex);
-  if (error.empty()) {
+  if (!problem) {
     ++s.tally.saved;
     s.reporter.progress("saving", ++s.saving.done, s.saving.total, file);
     s.reporter.saved(file);
     return;
   }
-  s.reporter.tell(Reporter::Level::kError, {"", error});
-  if (s.write_error.empty()) s.write_error = error;
+  s.reporter.tell(Reporter::Level::kError, problem);
+  if (!s.write_error) s.write_error = problem;
 }
 
 // Why the image the host shows now could not be read, or null when it was.
@@ -223,15 +221,15 @@ void HostRun::written(const Layer& layer, int32_t number) {
 
 SessionFailure HostRun::write_snapshot(const std::string& name, const Image& picture) {
   State& s = *state_;
-  std::string error;
-  const std::string file = snapshot_path(s.config.out, name, error);
-  if (file.empty()) return SessionFailure{SessionFailure::kStep, error};
+  Problem problem;
+  const std::string file = snapshot_path(s.config.out, name, problem);
+  if (file.empty()) return SessionFailure{SessionFailure::kStep, problem.text()};
   std::error_code made;
   fs::create_directories(fs::path(file).parent_path(), made);
   if (made)
     return SessionFailure{SessionFailure::kWrite, "cannot create the folder of " + file + ": " + made.message()};
-  if (!s.images.write_rgba(file, picture, ChannelOrder::rgba(), error))
-    return SessionFailure{SessionFailure::kWrite, error};
+  if (const Problem failed = s.images.write_rgba(file, picture, ChannelOrder::rgba()))
+    return SessionFailure{SessionFailure::kWrite, failed.text()};
   ++s.tally.snapshots;
   return SessionFailure{};
 }
@@ -270,7 +268,7 @@ SessionFailure HostRun::step(const Step& step) {
   return stopped;
 }
 
-std::string HostRun::write_report() {
+Problem HostRun::write_report() {
   State& s = *state_;
   if (!s.report) return {};
   return s.report->write(s.config.project, s.session_name);
@@ -295,25 +293,24 @@ int HostRun::finish() {
   s.tally.violations = host.violations().size();
   for (const Violation& v : host.violations()) s.reporter.violation(v, s.config.lenient);
   if (s.resources.transcript) {
-    if (const std::string e = s.resources.transcript->finish(); !e.empty())
-      keep(kExitWrite, {"", "the transcript: " + e});
+    if (const Problem e = s.resources.transcript->finish()) keep(kExitWrite, {"", "the transcript: " + e.text()});
   }
   if (s.resources.keep_settings) {
-    if (const std::string e = s.settings_format.save(s.config.settings, host.settings()); !e.empty())
-      keep(kExitWrite, {"", e + "; the settings file " + s.config.settings + " is as it was"});
+    if (const Problem e = s.settings_format.save(s.config.settings, host.settings()))
+      keep(kExitWrite, {"", e.text() + "; the settings file " + s.config.settings + " is as it was"});
   }
   if (s.report) {
-    if (const std::string e = write_report(); !e.empty()) {
-      keep(kExitWrite, {"", "the matte report: " + e});
+    if (const Problem e = write_report()) {
+      keep(kExitWrite, {"", "the matte report: " + e.text()});
     } else {
       s.reporter.tell(Reporter::Level::kInfo,
                       {"", "the matte report is in " + (fs::path(s.config.out) / "report.html").string()});
     }
   }
   if (!s.config.save_project.empty()) {
-    const std::string e = save_project_folder(host.committed_project(), s.resources.folder, s.config.save_project,
-                                              s.resources.options.channel_position, s.images, s.config.image_mode);
-    if (!e.empty()) keep(kExitWrite, {"", "--save-project: " + e});
+    const Problem e = save_project_folder(host.committed_project(), s.resources.folder, s.config.save_project,
+                                          s.resources.options.channel_position, s.images, s.config.image_mode);
+    if (e) keep(kExitWrite, {"", "--save-project: " + e.text()});
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
   s.reporter.finished(status_ == kExitSuccess, s.tally.summary(s.saved_root, seconds));

@@ -50,14 +50,14 @@ class HostRun {
   std::function<void(const Record&)> on_record;
 
   // Writes the matte report of the frames so far into OUT/report.html and
-  // OUT/report.json; returns an error text, or empty.
-  std::string write_report();
+  // OUT/report.json; returns a problem, or none.
+  Problem write_report();
 
  private:
   struct State;
   void start(const ImageStore& images, const SettingsFormat& settings);
   void save_view(const std::string& file_name, const Image& pixels);
-  void saved(const std::string& file, const std::string& error);
+  void saved(const std::string& file, const Problem& problem);
   void written(const Layer& layer, int32_t number);
   const Problem* unread_current() const;
   SessionFailure write_snapshot(const std::string& name, const Image& picture);

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "hostsim/base/numbers.h"
-#include "hostsim/files/saved_files.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
+#include "hostsim/files/saved_files.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +48,9 @@ namespace {
 
 // A path as a shell takes it back: quoted when it holds anything but plain characters.
 std::string shell_word(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@") ==
-                           std::string::npos)
+  if (!text.empty() &&
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@") ==
+          std::string::npos)
     return text;
   std::string out = "'";
   for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -58,34 +59,34 @@ std::string shell_word(const std::string& text) {
 
 // The frames the run will show, read from their headers before anything is
 // written: a frame without alpha refused unless taken as opaque, a frame of
-// another size named. An error, or empty.
-std::string check_frames(const ProjectFolder& folder, const MatteRequest& r, const ImageStore& images,
-                         const ReadChoice& choice, Reporter& reporter) {
+// another size named. A problem, or none.
+Problem check_frames(const ProjectFolder& folder, const MatteRequest& r, const ImageStore& images,
+                     const ReadChoice& choice, Reporter& reporter) {
   std::vector<std::string> without_alpha;
   std::optional<ImageFacts> before;
   for (const std::string& file : folder.files[0]) {
-    std::string error;
-    const std::optional<ImageFacts> facts = images.facts(file, choice, error);
+    Problem problem;
+    const std::optional<ImageFacts> facts = images.facts(file, choice, problem);
     if (!facts) {
-      if (!error.empty()) return error;
+      if (problem) return problem;
       continue;  // a store that cannot tell before reading
     }
     if (!facts->has_alpha) without_alpha.push_back(file);
     if (before && (facts->width != before->width || facts->height != before->height))
-      reporter.tell(Reporter::Level::kNote, {file, "is " + std::to_string(facts->width) + " x " +
-                                                       std::to_string(facts->height) + ", the frame before it " +
-                                                       std::to_string(before->width) + " x " +
-                                                       std::to_string(before->height)});
+      reporter.tell(Reporter::Level::kNote,
+                    {file, "is " + std::to_string(facts->width) + " x " + std::to_string(facts->height) +
+                               ", the frame before it " + std::to_string(before->width) + " x " +
+                               std::to_string(before->height)});
     before = facts;
   }
   if (without_alpha.empty() || r.opaque) return {};
   const size_t more = without_alpha.size() - 1;
-  return without_alpha.front() + " has no alpha channel" +
-         (more == 1  ? " (nor has one more of the frames)"
-          : more > 1 ? " (nor have " + std::to_string(more) + " more of the frames)"
-                     : std::string()) +
-         ": its matte would be all white. Name the channel that holds the matte with --alpha-channel NAME, or "
-         "pass --opaque to take such frames as opaque";
+  return {"", without_alpha.front() + " has no alpha channel" +
+                  (more == 1  ? " (nor has one more of the frames)"
+                   : more > 1 ? " (nor have " + std::to_string(more) + " more of the frames)"
+                              : std::string()) +
+                  ": its matte would be all white. Name the channel that holds the matte with --alpha-channel NAME, or "
+                  "pass --opaque to take such frames as opaque"};
 }
 
 }  // namespace
@@ -110,8 +111,7 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   if (const std::string why = out_folder_problem(r.run.out, r.input); !why.empty()) return usage(why);
   const ProjectFolder folder = open_project_folder(r.input, ChannelOrder::rgba(), images, {}, scope);
   if (folder.error) return usage(folder.error.text());
-  if (const std::string why = check_frames(folder, r, images, scope.choice, reporter); !why.empty())
-    return usage(why);
+  if (const Problem why = check_frames(folder, r, images, scope.choice, reporter)) return usage(why.text());
   const Layer& layer = folder.project.layers[0];
   const int32_t first = layer.first_image, last = layer.last_image();
   // The files take the frames' own name before their number, when it can
@@ -130,8 +130,8 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   std::error_code ec;
   fs::create_directories(run.out, ec);
   if (ec) return stop(kExitWrite, "cannot create the output folder " + run.out + ": " + ec.message());
-  if (const std::string e = write_file_atomically(run.session, matte_session(r, first, last, base)); !e.empty())
-    return stop(kExitWrite, e);
+  if (const Problem e = write_file_atomically(run.session, matte_session(r, first, last, base)))
+    return stop(kExitWrite, e.text());
   const int status = run_program(run, images, SettingsFormat{}, reporter);
   if (status == kExitSuccess)
     reporter.tell(Reporter::Level::kInfo,

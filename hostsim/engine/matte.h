@@ -15,8 +15,8 @@
 namespace hostsim {
 
 struct MatteRequest {
-  std::string input;   // a folder of frames, or a project (its top layer is used)
-  std::string frames;  // "1001-1010", "1001", or empty for the whole layer
+  std::string input;          // a folder of frames, or a project (its top layer is used)
+  std::string frames;         // "1001-1010", "1001", or empty for the whole layer
   bool frames_given = false;  // --frames was on the command line, even empty
   bool opaque = false;        // frames without alpha are taken as opaque instead of refused
   int32_t low = 0, high = 255;

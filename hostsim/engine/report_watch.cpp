@@ -62,13 +62,13 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   collector_.add(std::move(f), Image{});
 }
 
-std::string ReportWatch::write(const std::string& project, const std::string& session) const {
+Problem ReportWatch::write(const std::string& project, const std::string& session) const {
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);
   // Names in the report as the transcript gives them: Unicode, whatever the file system holds.
   const ReportHeading heading{"Matte report", utf8_name(project), utf8_name(session), utf8_name(out_)};
   const std::string html = (fs::path(out_) / "report.html").string();
-  if (std::string e = write_file_atomically(html, report_html(frames, thresholds, heading)); !e.empty()) return e;
+  if (Problem e = write_file_atomically(html, report_html(frames, thresholds, heading))) return e;
   const std::string json =
       report_json(frames, thresholds, heading).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
       "\n";

@@ -31,9 +31,9 @@ class ReportWatch {
   // A frame the run could not read: it is neither saved nor written.
   void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
 
-  // OUT/report.html and OUT/report.json of the frames so far; an error
-  // text, or empty.
-  std::string write(const std::string& project, const std::string& session) const;
+  // OUT/report.html and OUT/report.json of the frames so far; a problem,
+  // or none.
+  Problem write(const std::string& project, const std::string& session) const;
 
  private:
   const ImageStore& images_;

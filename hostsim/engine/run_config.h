@@ -32,9 +32,9 @@ struct RunConfig {
   bool strict = false;  // warnings are errors
   // Where the files "TV_SaveImage" names go; empty: OUT/saved.
   std::string saved_root;
-  bool saved_flat = false;  // straight into saved_root: the folder the name gives is left out
-  bool report = false;      // the matte report: OUT/report.html and OUT/report.json
-  FolderScope scope;        // the frames, layers and alpha channel the run takes
+  bool saved_flat = false;   // straight into saved_root: the folder the name gives is left out
+  bool report = false;       // the matte report: OUT/report.html and OUT/report.json
+  FolderScope scope;         // the frames, layers and alpha channel the run takes
   double read_timeout = 60;  // seconds a frame's reading may take
 };
 

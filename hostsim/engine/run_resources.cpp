@@ -45,10 +45,10 @@ int open_run_resources(const RunConfig& o, const ImageStore& images, const Setti
   r.keep_settings = !o.settings.empty() && settings.load && settings.save;
   if (r.keep_settings) {
     r.settings_lock = std::make_unique<FileLock>(o.settings);
-    if (!r.settings_lock->error().empty()) return stop(reporter, kExitWrite, r.settings_lock->error());
-    std::string warning;
+    if (r.settings_lock->error()) return stop(reporter, kExitWrite, r.settings_lock->error().text());
+    Problem warning;
     r.store = settings.load(o.settings, warning);
-    if (!warning.empty()) reporter.tell(Reporter::Level::kWarning, {"", warning});
+    if (warning) reporter.tell(Reporter::Level::kWarning, warning);
   }
   if (!o.transcript.empty()) r.transcript = std::make_unique<TranscriptFile>(o.transcript);
   return kExitSuccess;

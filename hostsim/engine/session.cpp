@@ -364,11 +364,10 @@ SessionFailure SessionRunner::run(const Step& s) {
   for (; warnings_seen_ < host.warnings().size(); ++warnings_seen_)
     if (hooks.warn) hooks.warn(s.line, host.warnings()[warnings_seen_]);
   if (hooks.failed_read) {
-    if (std::string error = hooks.failed_read(); !error.empty()) return at_line({SessionFailure::kRead, std::move(error)});
+    if (const Problem failed = hooks.failed_read()) return at_line({SessionFailure::kRead, failed.text()});
   }
   if (hooks.failed_write) {
-    if (std::string error = hooks.failed_write(); !error.empty())
-      return at_line({SessionFailure::kWrite, std::move(error)});
+    if (const Problem failed = hooks.failed_write()) return at_line({SessionFailure::kWrite, failed.text()});
   }
   for (size_t v = violations; v < host.violations().size(); ++v) {
     const Violation& violation = host.violations()[v];

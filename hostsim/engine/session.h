@@ -83,9 +83,9 @@ struct SessionHooks {
   std::function<SessionFailure(const std::string& file, const Image& view, bool checker)> write_view;
   // A write the host made for the plug-in during the step (a saved image)
   // that failed, or empty; asked after every step.
-  std::function<std::string()> failed_write;
+  std::function<Problem()> failed_write;
   // An image the step showed that could not be read, or empty; asked after every step.
-  std::function<std::string()> failed_read;
+  std::function<Problem()> failed_read;
   // After each step that ran: the step and its result ("result N" for events).
   std::function<void(const Step&, const std::string& note)> log;
   // A warning, with the session line it belongs to.

@@ -174,7 +174,7 @@ TranscriptFile::TranscriptFile(const std::string& path) : path_(path) {
 #endif
   partial_ = device ? path : path + ".partial";
   file_ = std::fopen(partial_.c_str(), "wb");
-  if (file_ == nullptr) error_ = "cannot write " + partial_ + ": " + std::strerror(errno);
+  if (file_ == nullptr) error_ = {"", "cannot write " + partial_ + ": " + std::strerror(errno)};
 }
 
 TranscriptFile::~TranscriptFile() {
@@ -182,23 +182,20 @@ TranscriptFile::~TranscriptFile() {
 }
 
 void TranscriptFile::write(const Record& record) {
-  if (file_ == nullptr || !error_.empty()) return;
+  if (file_ == nullptr || error_) return;
   const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
-    error_ = "cannot write " + partial_ + ": " + std::strerror(errno);
+    error_ = {"", "cannot write " + partial_ + ": " + std::strerror(errno)};
 }
 
-std::string TranscriptFile::finish() {
+Problem TranscriptFile::finish() {
   if (file_ != nullptr) {
-    if (std::fclose(file_) != 0 && error_.empty()) error_ = "cannot write " + partial_ + ": " + std::strerror(errno);
+    if (std::fclose(file_) != 0 && !error_) error_ = {"", "cannot write " + partial_ + ": " + std::strerror(errno)};
     file_ = nullptr;
   }
   if (partial_ == path_) return error_;
-  if (error_.empty()) sync_file(partial_, error_);
-  if (error_.empty()) {
-    if (std::string e = replace_with(partial_, path_); !e.empty()) return e;
-    return {};
-  }
+  if (!error_) error_ = sync_file(partial_);
+  if (!error_) return replace_with(partial_, path_);
   std::error_code ec;
   std::filesystem::remove(partial_, ec);
   return error_;

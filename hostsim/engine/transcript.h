@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/base/problem.h"
 #include "hostsim/sim/call_log.h"
 #include "hostsim/sim/violation.h"
 
@@ -35,14 +36,14 @@ class TranscriptFile {
   TranscriptFile& operator=(const TranscriptFile&) = delete;
 
   void write(const Record& record);
-  // Closes and renames; returns the first error (naming the file), or empty.
+  // Closes and renames; returns the first problem (naming the file), or none.
   // After an error the partial file is removed.
-  std::string finish();
+  Problem finish();
 
  private:
   std::string path_, partial_;
   std::FILE* file_ = nullptr;
-  std::string error_;
+  Problem error_;
 };
 
 }  // namespace hostsim

@@ -66,7 +66,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::string write_target(const std::string& path) { return path; }
 
-std::string make_temporary_beside(const std::string& path, const std::string& suffix, std::string& error) {
+std::string make_temporary_beside(const std::string& path, const std::string& suffix, Problem& problem) {
   static unsigned counter = 0;
   const fs::path folder = folder_of(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -79,51 +79,51 @@ std::string make_temporary_beside(const std::string& path, const std::string& su
     }
     if (errno != EEXIST) break;
   }
-  error = "cannot make a temporary file beside " + path + ": " + why();
+  problem = {"", "cannot make a temporary file beside " + path + ": " + why()};
   return {};
 }
 
-bool sync_file(const std::string& path, std::string& error) {
+Problem sync_file(const std::string& path) {
   const int fd = ::_open(path.c_str(), _O_RDWR | _O_BINARY);
   if (fd < 0 || ::_commit(fd) != 0) {
-    error = "cannot flush " + path + " to the disk: " + why();
+    Problem p{"", "cannot flush " + path + " to the disk: " + why()};
     if (fd >= 0) ::_close(fd);
-    return false;
+    return p;
   }
   ::_close(fd);
-  return true;
+  return {};
 }
 
-std::string replace_with(const std::string& temporary, const std::string& target) {
+Problem replace_with(const std::string& temporary, const std::string& target) {
   if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const std::string code = std::to_string(GetLastError());
     ::_unlink(temporary.c_str());
-    return "cannot write " + target + ": error " + code;
+    return {"", "cannot write " + target + ": error " + code};
   }
   return {};
 }
 
 void read_creation_mask() {}
 
-std::string write_file_atomically(const std::string& path, std::string_view bytes, Links) {
-  std::string error;
-  const std::string temporary = make_temporary_beside(path, ".tmp", error);
-  if (temporary.empty()) return error;
+Problem write_file_atomically(const std::string& path, std::string_view bytes, Links) {
+  Problem problem;
+  const std::string temporary = make_temporary_beside(path, ".tmp", problem);
+  if (temporary.empty()) return problem;
   const int fd = ::_open(temporary.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
   const bool written = fd >= 0 && write_all(fd, bytes) && ::_commit(fd) == 0;
   const std::string reason = why();
   if (fd >= 0 && ::_close(fd) != 0 && written) {
     ::_unlink(temporary.c_str());
-    return "cannot write " + path + ": " + why();
+    return {"", "cannot write " + path + ": " + why()};
   }
   if (!written) {
     ::_unlink(temporary.c_str());
-    return "cannot write " + path + ": " + reason;
+    return {"", "cannot write " + path + ": " + reason};
   }
   return replace_with(temporary, path);
 }
 
-std::string make_temporary_folder_beside(const std::string& path, std::string& error) {
+std::string make_temporary_folder_beside(const std::string& path, Problem& problem) {
   static unsigned counter = 0;
   const fs::path folder = folder_of(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -132,7 +132,7 @@ std::string make_temporary_folder_beside(const std::string& path, std::string& e
     if (fs::create_directory(name, ec)) return name.string();
     if (ec) break;
   }
-  error = "cannot make a folder beside " + path;
+  problem = {"", "cannot make a folder beside " + path};
   return {};
 }
 
@@ -142,7 +142,7 @@ FileLock::FileLock(const std::string& path) {
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   OVERLAPPED whole{};
   if (file == INVALID_HANDLE_VALUE || !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error_ = "cannot lock " + name + ": error " + std::to_string(GetLastError());
+    error_ = {"", "cannot lock " + name + ": error " + std::to_string(GetLastError())};
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return;
   }
@@ -187,29 +187,29 @@ std::string write_target(const std::string& path) {
   return target;
 }
 
-std::string make_temporary_beside(const std::string& path, const std::string& suffix, std::string& error) {
+std::string make_temporary_beside(const std::string& path, const std::string& suffix, Problem& problem) {
   std::string name = (fs::path(folder_of(path)) / (".hostsim-XXXXXX" + suffix)).string();
   const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0) {
-    error = "cannot write " + path + ": " + why();
+    problem = {"", "cannot write " + path + ": " + why()};
     return {};
   }
   ::close(fd);
   return name;
 }
 
-bool sync_file(const std::string& path, std::string& error) {
+Problem sync_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
-    error = "cannot write " + path + ": " + why();
+    Problem p{"", "cannot write " + path + ": " + why()};
     if (fd >= 0) ::close(fd);
-    return false;
+    return p;
   }
   ::close(fd);
-  return true;
+  return {};
 }
 
-std::string replace_with(const std::string& temporary, const std::string& target) {
+Problem replace_with(const std::string& temporary, const std::string& target) {
   struct stat old {};
   mode_t mode;
   if (::stat(target.c_str(), &old) == 0) {
@@ -220,7 +220,7 @@ std::string replace_with(const std::string& temporary, const std::string& target
   if (::chmod(temporary.c_str(), mode) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
     const std::string reason = why();
     ::unlink(temporary.c_str());
-    return "cannot write " + target + ": " + reason;
+    return {"", "cannot write " + target + ": " + reason};
   }
   // The new name made durable too, where the folder can be opened.
   const int folder = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -231,11 +231,11 @@ std::string replace_with(const std::string& temporary, const std::string& target
   return {};
 }
 
-std::string write_file_atomically(const std::string& path, std::string_view bytes, Links links) {
+Problem write_file_atomically(const std::string& path, std::string_view bytes, Links links) {
   const std::string resolved = write_target(path);
   struct stat info {};
   if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) return "cannot write " + path + ": it is a folder";
+    if (S_ISDIR(info.st_mode)) return {"", "cannot write " + path + ": it is a folder"};
     // A device or a pipe has nothing to rename over: its bytes go straight in.
     const int fd = ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC);
     bool written = fd >= 0 && write_all(fd, bytes);
@@ -244,12 +244,12 @@ std::string write_file_atomically(const std::string& path, std::string_view byte
       written = false;
       reason = why();
     }
-    return written ? std::string() : "cannot write " + path + ": " + reason;
+    return written ? Problem{} : Problem{"", "cannot write " + path + ": " + reason};
   }
   const std::string target = links == Links::kFollow ? resolved : path;
-  std::string error;
-  const std::string temporary = make_temporary_beside(target, "", error);
-  if (temporary.empty()) return error;
+  Problem problem;
+  const std::string temporary = make_temporary_beside(target, "", problem);
+  if (temporary.empty()) return problem;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   bool written = fd >= 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
   std::string reason = why();
@@ -259,15 +259,15 @@ std::string write_file_atomically(const std::string& path, std::string_view byte
   }
   if (!written) {
     ::unlink(temporary.c_str());
-    return "cannot write " + path + ": " + reason;
+    return {"", "cannot write " + path + ": " + reason};
   }
   return replace_with(temporary, target);
 }
 
-std::string make_temporary_folder_beside(const std::string& path, std::string& error) {
+std::string make_temporary_folder_beside(const std::string& path, Problem& problem) {
   std::string name = (fs::path(folder_of(path)) / (partial_prefix(path) + "XXXXXX")).string();
   if (::mkdtemp(name.data()) == nullptr) {
-    error = "cannot make a folder beside " + path + ": " + why();
+    problem = {"", "cannot make a folder beside " + path + ": " + why()};
     return {};
   }
   // mkdtemp keeps the folder to its owner; once renamed it is the user's own.
@@ -279,12 +279,12 @@ FileLock::FileLock(const std::string& path) {
   const std::string name = write_target(path) + ".lock";
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error_ = "cannot lock " + name + ": " + why();
+    error_ = {"", "cannot lock " + name + ": " + why()};
     return;
   }
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    error_ = "cannot lock " + name + ": " + why();
+    error_ = {"", "cannot lock " + name + ": " + why()};
     ::close(fd);
     return;
   }

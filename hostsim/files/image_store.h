@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/base/image.h"
+#include "hostsim/base/problem.h"
 
 namespace hostsim {
 
@@ -32,13 +33,12 @@ class BackgroundWriter {
  public:
   virtual ~BackgroundWriter() = default;
   // A hint that path will be read next.
-  virtual void read_ahead(const std::string& path, const ChannelOrder& channel_position,
-                          const ReadChoice& choice) = 0;
+  virtual void read_ahead(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice) = 0;
   // A grey view written in the background; done is called (from any
-  // thread) with the error or empty once the file is in place, in the order
-  // the views were handed over.
+  // thread) with the problem, or none, once the file is in place, in the
+  // order the views were handed over.
   virtual void write_grey(const std::string& path, const Image& image,
-                          std::function<void(const std::string& error)> done) = 0;
+                          std::function<void(const Problem& problem)> done) = 0;
   // The wait for those writes, which ends every step.
   virtual void finish_writes() = 0;
   // The wait for everything started in the background, reads ahead
@@ -47,29 +47,29 @@ class BackgroundWriter {
 };
 
 // Every writer puts its file in place whole or not at all: a failure, a full
-// disk among them, returns false with an error naming the file and leaves
-// neither a partial file under its name nor a temporary beside it.
+// disk among them, returns a problem naming the file and leaves neither a
+// partial file under its name nor a temporary beside it.
 class ImageStore {
  public:
   virtual ~ImageStore() = default;
   // Reads a picture as host pixels in the channel order given; facts, when
   // given, learn what the file held.
   virtual std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position,
-                                    const ReadChoice& choice, ImageFacts* facts, std::string& error) const = 0;
-  // What a file holds, from its header alone; nullopt, with error set, when
+                                    const ReadChoice& choice, ImageFacts* facts, Problem& problem) const = 0;
+  // What a file holds, from its header alone; nullopt, with problem set, when
   // it cannot be read, and for a store that cannot tell without reading.
-  virtual std::optional<ImageFacts> facts(const std::string&, const ReadChoice&, std::string&) const {
+  virtual std::optional<ImageFacts> facts(const std::string&, const ReadChoice&, Problem&) const {
     return std::nullopt;
   }
   // Writes host pixels as an RGBA picture.
-  virtual bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                          std::string& error) const = 0;
+  virtual Problem write_rgba(const std::string& path, const Image& image,
+                             const ChannelOrder& channel_position) const = 0;
   // Writes a grey view as an opaque grey picture.
-  virtual bool write_grey(const std::string& path, const Image& image, std::string& error) const = 0;
+  virtual Problem write_grey(const std::string& path, const Image& image) const = 0;
   // Writes host pixels in the channel layout and depth of the file like, as
   // far as the format of path allows.
-  virtual bool write_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                          const std::string& like, std::string& error) const = 0;
+  virtual Problem write_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
+                             const std::string& like) const = 0;
   // Whether files ending in .extension can be written.
   virtual bool can_write(const std::string& extension) const = 0;
   // A small opaque picture of the image, at most max_width wide, as a data:

@@ -47,8 +47,8 @@ struct Sequence {
 };
 
 // The largest sequence of image files in folder; every other file is noted.
-// Sets error for two files of the sequence with one number.
-Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, std::string& error) {
+// Sets problem for two files of the sequence with one number.
+Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, Problem& problem) {
   std::map<std::pair<std::string, std::string>, Sequence> sequences;
   std::vector<std::string> loose;
   std::error_code ec;
@@ -67,7 +67,7 @@ Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, st
     if (s.pattern.empty()) s.pattern = pattern + n->extension;
     else if (s.pattern != pattern + n->extension) s.pattern = pattern + ".*";
     if (!s.files.emplace(n->number, entry.path().string()).second) {
-      error = "two images numbered " + std::to_string(n->number) + " in " + folder.string();
+      problem = {"", "two images numbered " + std::to_string(n->number) + " in " + folder.string()};
       return {};
     }
   }
@@ -120,8 +120,8 @@ struct ListedLayer {
 };
 
 // The layers in stack order, from the file "layers" or else by name; sets
-// error, naming the file and line, for a name that cannot be a layer.
-std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error) {
+// problem, naming the file and line, for a name that cannot be a layer.
+std::vector<ListedLayer> list_layers(const std::string& dir, Problem& problem) {
   std::vector<ListedLayer> order;
   const fs::path list_file = fs::path(dir) / "layers";
   std::error_code ec;
@@ -133,16 +133,17 @@ std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error)
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] == '#') continue;
       const std::string where = list_file.string() + ":" + std::to_string(number) + ": ";
-      if (const std::string problem = layer_name_problem(line); !problem.empty()) {
-        error = where + "the layer name '" + shown(line) + "' " + problem;
+      if (const std::string wrong = layer_name_problem(line); !wrong.empty()) {
+        problem = {"", where + "the layer name '" + shown(line) + "' " + wrong};
         return {};
       }
       if (auto [it, fresh] = seen.emplace(line, number); !fresh) {
-        error = where + "the layer '" + line + "' is listed twice (first on line " + std::to_string(it->second) + ")";
+        problem = {
+            "", where + "the layer '" + line + "' is listed twice (first on line " + std::to_string(it->second) + ")"};
         return {};
       }
       if (!fs::is_directory(fs::path(dir) / line, ec)) {
-        error = where + "the layer folder " + (fs::path(dir) / line).string() + " does not exist";
+        problem = {"", where + "the layer folder " + (fs::path(dir) / line).string() + " does not exist"};
         return {};
       }
       order.push_back({line, number});
@@ -154,7 +155,7 @@ std::vector<ListedLayer> list_layers(const std::string& dir, std::string& error)
   std::sort(order.begin(), order.end(), [](const ListedLayer& a, const ListedLayer& b) { return a.name < b.name; });
   for (const ListedLayer& layer : order) {
     if (has_white_space(layer.name)) {
-      error = "the layer name '" + shown(layer.name) + "' in " + dir + " has white space in it";
+      problem = {"", "the layer name '" + shown(layer.name) + "' in " + dir + " has white space in it"};
       return {};
     }
   }
@@ -201,12 +202,8 @@ std::map<int32_t, std::string> frames_taken(const std::map<int32_t, std::string>
 // false with out.error set when it has none, or a gap.
 bool add_layer(const fs::path& folder, const std::string& name, size_t position, bool frames_only,
                const std::string& dir, const FolderScope& scope, ProjectFolder& out) {
-  std::string why;
-  const Sequence sequence = sequence_in(folder, out.notes, why);
-  if (!why.empty()) {
-    out.error.reason = why;
-    return false;
-  }
+  const Sequence sequence = sequence_in(folder, out.notes, out.error);
+  if (out.error) return false;
   if (sequence.files.empty()) {
     out.error.reason = frames_only ? "the project " + dir +
                                          " has neither layer folders nor numbered frames: give a folder of frames "
@@ -235,18 +232,18 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
 // reader the images after it. A file without alpha is told once a layer:
 // the host shows it opaque.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
-                                                         const ImageStore& formats, const FolderScope& scope,
-                                                         ImageNotices notices) {
+                                                           const ImageStore& formats, const FolderScope& scope,
+                                                           ImageNotices notices) {
   auto told_opaque = std::make_shared<std::vector<bool>>(folder.files.size(), false);
   return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque](
              const Layer& layer, int32_t number) {
     if (notices.stopping && notices.stopping()) return Image{};
-    std::string error;
+    Problem problem;
     const auto l = static_cast<size_t>(layer.id - 1);
     const auto& layer_files = files[l];
     const auto index = static_cast<size_t>(number - layer.first_image);
     ImageFacts facts;
-    auto image = store->read(layer_files[index], channels, choice, &facts, error);
+    auto image = store->read(layer_files[index], channels, choice, &facts, problem);
     // A range is walked forward: the next images are read while the plug-in
     // works on this one, as many as the reader takes.
     constexpr size_t kOffered = 8;
@@ -254,13 +251,13 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
     for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
       background->read_ahead(layer_files[next], channels, choice);
     if (!image) {
-      if (notices.unreadable) notices.unreadable(layer, number, {"", error});
+      if (notices.unreadable) notices.unreadable(layer, number, problem);
       return Image{};
     }
     if (!facts.has_alpha && !(*told_opaque)[l] && notices.warning) {
       (*told_opaque)[l] = true;
       notices.warning({layer_files[index], "has no alpha channel: the host shows it opaque, as every image of layer " +
-                                    layer.name + " without one"});
+                                               layer.name + " without one"});
     }
     return std::move(*image);
   };
@@ -276,7 +273,7 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
     out.error.reason = "the project " + dir + " is not a folder";
     return out;
   }
-  std::vector<ListedLayer> order = list_layers(dir, out.error.reason);
+  std::vector<ListedLayer> order = list_layers(dir, out.error);
   if (out.error) return out;
   // Frames straight in the folder, and no layer folders: one layer, named
   // after the folder as far as a layer name allows.
@@ -301,25 +298,25 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
 namespace {
 
 // Writes the project into folder, which is new and hostsim's own.
-std::string write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
-                               const ChannelOrder& channel_position, const ImageStore& formats,
-                               const std::string& extension) {
+Problem write_project_into(const fs::path& folder, const Project& project, const ProjectFolder& source,
+                           const ChannelOrder& channel_position, const ImageStore& formats,
+                           const std::string& extension) {
   std::string list;
   std::error_code ec;
   for (size_t l = 0; l < project.layers.size(); ++l) {
     const Layer& layer = project.layers[l];
     list += layer.name + "\n";
     const fs::path layer_folder = folder / layer.name;
-    if (!fs::create_directory(layer_folder, ec)) return "cannot create " + layer_folder.string() + ": " + ec.message();
+    if (!fs::create_directory(layer_folder, ec))
+      return {"", "cannot create " + layer_folder.string() + ": " + ec.message()};
     for (size_t i = 0; i < layer.images.size(); ++i) {
       const fs::path original = source.files[l][i];
       const ImageSlot& slot = layer.images[i];
-      std::string error;
       if (!slot.changed) {
         // Byte for byte: depth, layout and metadata as they were, readable or not.
         const fs::path copy = layer_folder / original.filename();
-        if (!fs::copy_file(original, copy, ec)) return "cannot copy " + original.string() + ": " + ec.message();
-        if (!sync_file(copy.string(), error)) return error;
+        if (!fs::copy_file(original, copy, ec)) return {"", "cannot copy " + original.string() + ": " + ec.message()};
+        if (Problem p = sync_file(copy.string())) return p;
         continue;
       }
       // A changed image keeps its name and format where that format can be
@@ -328,7 +325,7 @@ std::string write_project_into(const fs::path& folder, const Project& project, c
       const bool keeps_format = own.size() > 1 && formats.can_write(own.substr(1));
       const fs::path file =
           layer_folder / (keeps_format ? original.filename().string() : original.stem().string() + "." + extension);
-      if (!formats.write_like(file.string(), *slot.content, channel_position, original.string(), error)) return error;
+      if (Problem p = formats.write_like(file.string(), *slot.content, channel_position, original.string())) return p;
     }
   }
   return write_file_atomically((folder / "layers").string(), list);
@@ -336,29 +333,29 @@ std::string write_project_into(const fs::path& folder, const Project& project, c
 
 }  // namespace
 
-std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const ChannelOrder& channel_position, const ImageStore& formats,
-                                const std::string& extension) {
+Problem save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
+                            const ChannelOrder& channel_position, const ImageStore& formats,
+                            const std::string& extension) {
   // "out/" names the folder out: the trailing separator does not make it a parent.
   fs::path target = fs::path(dir).lexically_normal();
   if (!target.has_filename()) target = target.parent_path();
-  if (target.empty() || !target.has_filename()) return "--save-project " + dir + " names no folder to create";
+  if (target.empty() || !target.has_filename()) return {"", "--save-project " + dir + " names no folder to create"};
   // A target that is not there yet sets the status's error: that is no failure.
   std::error_code missing;
-  if (fs::exists(fs::symlink_status(target, missing))) return "will not replace the existing " + dir;
+  if (fs::exists(fs::symlink_status(target, missing))) return {"", "will not replace the existing " + dir};
   std::error_code ec;
   if (target.has_parent_path() && (fs::create_directories(target.parent_path(), ec), ec))
-    return "cannot create " + target.parent_path().string() + ": " + ec.message();
-  std::string error;
-  const std::string temporary = make_temporary_folder_beside(target.string(), error);
-  if (temporary.empty()) return error;
-  error = write_project_into(temporary, project, source, channel_position, formats, extension);
-  if (error.empty()) {
+    return {"", "cannot create " + target.parent_path().string() + ": " + ec.message()};
+  Problem problem;
+  const std::string temporary = make_temporary_folder_beside(target.string(), problem);
+  if (temporary.empty()) return problem;
+  problem = write_project_into(temporary, project, source, channel_position, formats, extension);
+  if (!problem) {
     fs::rename(temporary, target, ec);
-    if (ec) error = "cannot rename " + temporary + " to " + target.string() + ": " + ec.message();
+    if (ec) problem = {"", "cannot rename " + temporary + " to " + target.string() + ": " + ec.message()};
   }
-  if (!error.empty()) fs::remove_all(temporary, ec);
-  return error;
+  if (problem) fs::remove_all(temporary, ec);
+  return problem;
 }
 
 std::string number_ranges(const std::vector<int32_t>& sorted) {

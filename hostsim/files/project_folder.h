@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostsim/base/problem.h"
@@ -56,9 +56,9 @@ std::string number_ranges(const std::vector<int32_t>& sorted);
 
 // Writes every image of the project to a new folder dir in the same layout,
 // images that changed in the format of extension, the others copied, through
-// a temporary folder renamed when all is written. Returns an error text, or empty.
-std::string save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
-                                const ChannelOrder& channel_position, const ImageStore& formats,
-                                const std::string& extension);
+// a temporary folder renamed when all is written. Returns a problem, or none.
+Problem save_project_folder(const Project& project, const ProjectFolder& source, const std::string& dir,
+                            const ChannelOrder& channel_position, const ImageStore& formats,
+                            const std::string& extension);
 
 }  // namespace hostsim

@@ -22,12 +22,13 @@ std::string saved_file_path(const std::string& root, const std::string& name, co
   return out.string() + "." + extension;
 }
 
-std::string snapshot_path(const std::string& out, const std::string& name, std::string& error) {
+std::string snapshot_path(const std::string& out, const std::string& name, Problem& problem) {
   const fs::path relative(name);
   bool climbs = false;
   for (const fs::path& part : relative) climbs = climbs || part == "..";
   if (name.empty() || relative.has_root_name() || relative.has_root_directory() || climbs) {
-    error = "the snapshot file '" + name + "' is outside the output folder: name a path inside --out, without ..";
+    problem = {"",
+               "the snapshot file '" + name + "' is outside the output folder: name a path inside --out, without .."};
     return {};
   }
   return (fs::path(out) / relative).string();

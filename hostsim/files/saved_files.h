@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "hostsim/base/problem.h"
+
 namespace hostsim {
 
 // The file for a name as the plug-in sends it ("c:\anim\frame00010"): under
@@ -13,8 +15,8 @@ namespace hostsim {
 std::string saved_file_path(const std::string& root, const std::string& name, const std::string& extension);
 
 // The file a session names for a snapshot, inside out: a relative path with
-// no ".." in it. Empty, with error set, for any other.
-std::string snapshot_path(const std::string& out, const std::string& name, std::string& error);
+// no ".." in it. Empty, with problem set, for any other.
+std::string snapshot_path(const std::string& out, const std::string& name, Problem& problem);
 
 // Why out cannot take a run's files, or nothing: it is empty, a file, or the
 // project folder or a folder inside it, where saving could replace the

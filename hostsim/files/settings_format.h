@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "hostsim/base/problem.h"
 #include "hostsim/sim/settings_store.h"
 
 namespace hostsim {
@@ -12,9 +13,9 @@ namespace hostsim {
 // Where the settings store lives between runs; null members: no settings file.
 struct SettingsFormat {
   // Returns the store and sets warning when the file was damaged.
-  std::function<SettingsStore(const std::string& path, std::string& warning)> load;
-  // Returns an error text, or empty.
-  std::function<std::string(const std::string& path, const SettingsStore& store)> save;
+  std::function<SettingsStore(const std::string& path, Problem& warning)> load;
+  // Returns a problem, or none.
+  std::function<Problem(const std::string& path, const SettingsStore& store)> save;
 };
 
 }  // namespace hostsim

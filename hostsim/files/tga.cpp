@@ -11,12 +11,9 @@ namespace hostsim {
 namespace {
 
 // Header fields are little-endian; pixels are blue, green, red[, alpha].
-bool write_file(const std::string& path, int32_t width, int32_t height, int bytes_per_pixel,
-                const std::vector<uint8_t>& pixels, std::string& error) {
-  if (width > 0xFFFF || height > 0xFFFF) {
-    error = "cannot write " + path + ": too large for TGA";
-    return false;
-  }
+Problem write_file(const std::string& path, int32_t width, int32_t height, int bytes_per_pixel,
+                   const std::vector<uint8_t>& pixels) {
+  if (width > 0xFFFF || height > 0xFFFF) return {"", "cannot write " + path + ": too large for TGA"};
   uint8_t header[18] = {};
   header[2] = bytes_per_pixel == 1 ? 3 : 2;  // grey or true colour, uncompressed
   header[12] = static_cast<uint8_t>(width);
@@ -27,17 +24,16 @@ bool write_file(const std::string& path, int32_t width, int32_t height, int byte
   header[17] = static_cast<uint8_t>(0x20 | (bytes_per_pixel == 4 ? 8 : 0));  // top row first; alpha bits
   std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
   bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-  error = write_file_atomically(path, bytes);
-  return error.empty();
+  return write_file_atomically(path, bytes);
 }
 
 }  // namespace
 
-std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, std::string& error) {
+std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, Problem& problem) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto bad = [&](const char* why) -> std::optional<Image> {
-    error = "cannot read image " + path + ": " + why;
+    problem = {"", "cannot read image " + path + ": " + why};
     return std::nullopt;
   };
   if (!in.eof() && !in) return bad("cannot open it");
@@ -84,8 +80,7 @@ std::optional<Image> read_tga(const std::string& path, const ChannelOrder& chann
   return image;
 }
 
-bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                    std::string& error) {
+Problem write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position) {
   std::vector<uint8_t> bgra(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto rgba = rgba_of(image.pixels[i], channel_position);
@@ -94,13 +89,13 @@ bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOr
     bgra[i * 4 + 2] = rgba[0];
     bgra[i * 4 + 3] = rgba[3];
   }
-  return write_file(path, image.width, image.height, 4, bgra, error);
+  return write_file(path, image.width, image.height, 4, bgra);
 }
 
-bool write_tga_grey(const std::string& path, const Image& image, std::string& error) {
+Problem write_tga_grey(const std::string& path, const Image& image) {
   std::vector<uint8_t> grey(image.pixels.size());
   for (size_t i = 0; i < image.pixels.size(); ++i) grey[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
-  return write_file(path, image.width, image.height, 1, grey, error);
+  return write_file(path, image.width, image.height, 1, grey);
 }
 
 namespace {
@@ -111,20 +106,17 @@ class TgaStore : public ImageStore {
  public:
   // TGA's alpha is its fourth channel; a file without one reads as opaque.
   std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice&, ImageFacts*,
-                            std::string& error) const override {
-    return read_tga(path, order, error);
+                            Problem& problem) const override {
+    return read_tga(path, order, problem);
   }
-  bool write_rgba(const std::string& path, const Image& image, const ChannelOrder& order,
-                  std::string& error) const override {
-    return write_tga_rgba(path, image, order, error);
+  Problem write_rgba(const std::string& path, const Image& image, const ChannelOrder& order) const override {
+    return write_tga_rgba(path, image, order);
   }
-  bool write_grey(const std::string& path, const Image& image, std::string& error) const override {
-    return write_tga_grey(path, image, error);
-  }
+  Problem write_grey(const std::string& path, const Image& image) const override { return write_tga_grey(path, image); }
   // A changed picture keeps its name; TGA is written with colour and alpha whatever it held.
-  bool write_like(const std::string& path, const Image& image, const ChannelOrder& order, const std::string&,
-                  std::string& error) const override {
-    return write_tga_rgba(path, image, order, error);
+  Problem write_like(const std::string& path, const Image& image, const ChannelOrder& order,
+                     const std::string&) const override {
+    return write_tga_rgba(path, image, order);
   }
   bool can_write(const std::string& extension) const override { return extension == "tga"; }
 };

@@ -6,10 +6,9 @@
 
 namespace hostsim {
 
-std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, std::string& error);
-bool write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position,
-                    std::string& error);
-bool write_tga_grey(const std::string& path, const Image& image, std::string& error);
+std::optional<Image> read_tga(const std::string& path, const ChannelOrder& channel_position, Problem& problem);
+Problem write_tga_rgba(const std::string& path, const Image& image, const ChannelOrder& channel_position);
+Problem write_tga_grey(const std::string& path, const Image& image);
 
 // The three together.
 const ImageStore& tga_formats();

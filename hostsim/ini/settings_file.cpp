@@ -97,22 +97,22 @@ SettingsLoad load_settings_file(const std::string& path) {
   return out;
 }
 
-std::string save_settings_file(const std::string& path, const SettingsStore& store) {
+Problem save_settings_file(const std::string& path, const SettingsStore& store) {
   Ini ini;
   configure(ini);
   for (const auto& [section, keys] : store)
     for (const auto& [key, value] : keys) ini.SetValue(section.c_str(), key.c_str(), value.c_str());
   std::string text;
-  if (ini.Save(text) < 0) return "cannot format the settings";
+  if (ini.Save(text) < 0) return {"", "cannot format the settings"};
   // Written where a link points: users keep one settings file and link it.
   return write_file_atomically(path, text, Links::kFollow);
 }
 
 SettingsFormat ini_settings_format() {
   SettingsFormat format;
-  format.load = [](const std::string& path, std::string& warning) {
+  format.load = [](const std::string& path, Problem& warning) {
     SettingsLoad loaded = load_settings_file(path);
-    warning = loaded.warning;
+    warning = {"", loaded.warning};
     return loaded.store;
   };
   format.save = save_settings_file;

@@ -30,8 +30,8 @@ SettingsLoad load_settings_file(const std::string& path);
 
 // Writes the store atomically: a temporary file in the same folder, flushed
 // and synced, then renamed over the old one. On failure the old file stays
-// whole; returns an error text, or empty.
-std::string save_settings_file(const std::string& path, const SettingsStore& store);
+// whole; returns a problem, or none.
+Problem save_settings_file(const std::string& path, const SettingsStore& store);
 
 // The settings file as a run keeps it: loaded with a warning for a damaged
 // file, saved atomically.

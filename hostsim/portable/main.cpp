@@ -7,8 +7,8 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
-#include "hostsim/files/file_io.h"
 #include "hostsim/engine/runner.h"
+#include "hostsim/files/file_io.h"
 #include "hostsim/files/tga.h"
 #include "hostsim/ini/settings_file.h"
 

@@ -228,7 +228,9 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
          (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
          (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
-         escaped(f.kind == "unread" ? "unread" : f.file.empty() ? "written into layer " + f.layer : f.file) +
+         escaped(f.kind == "unread" ? "unread"
+                 : f.file.empty()   ? "written into layer " + f.layer
+                                    : f.file) +
          "</figcaption></figure>\n";
   }
   return h;

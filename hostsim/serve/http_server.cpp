@@ -184,8 +184,7 @@ void post_answer(Site& site, const httplib::Request& req, httplib::Response& res
 
 void post_report(Site& site, const httplib::Request& req, httplib::Response& res) {
   if (!acting(site, req, res)) return;
-  const std::string error = site.live.write_report();
-  if (!error.empty()) return refuse(res, 500, error);
+  if (const Problem problem = site.live.write_report()) return refuse(res, 500, problem.text());
   send_json(res, Json{{"error", ""}, {"report", "/report.html"}});
 }
 

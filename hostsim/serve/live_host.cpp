@@ -226,7 +226,7 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
   return rgba_picture(content, host.options().channel_position);
 }
 
-std::string LiveHost::write_report() {
+Problem LiveHost::write_report() {
   std::lock_guard<std::mutex> lock(engine_);
   return run_.write_report();
 }

@@ -66,8 +66,8 @@ class LiveHost {
   Snapshot snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
   std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
-  // The matte report of the frames saved and written so far, into OUT/report.html; an error text, or empty.
-  std::string write_report();
+  // The matte report of the frames saved and written so far, into OUT/report.html; a problem, or none.
+  Problem write_report();
 
   // The events after sequence number after (state, record, question,
   // message), each "event: KIND\ndata: JSON\n\n", waiting up to wait for one.

@@ -58,7 +58,10 @@ TEST(Session, ParsesEveryStep) {
       {K::kAnswerFile, 0, 0, "c:\\a b\\c.tga", 13, "answer file c:\\a b\\c.tga"},
       {K::kAnswerCancel, 0, 0, "", 14, "answer cancel"},
       {K::kUndo, 0, 0, "", 15, "undo"},
-      {K::kPrefer, 0, 0, "fran\xE7" "ais", 16, "prefer fran\\xE7ais"},
+      {K::kPrefer, 0, 0,
+       "fran\xE7"
+       "ais",
+       16, "prefer fran\\xE7ais"},
       {K::kSnapshotPanel, 2, 0, "p.png", 17, "snapshot panel p.png 2"},
       {K::kSnapshotView, 0, 0, "v.png", 18, "snapshot view v.png"},
       {K::kAbout, 0, 0, "", 19, "about"},

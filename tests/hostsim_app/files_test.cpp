@@ -38,8 +38,8 @@ std::string read_text(const fs::path& file) {
 
 void add_image(const fs::path& file) {
   fs::create_directories(file.parent_path());
-  std::string error;
-  ASSERT_TRUE(hostsim::write_rgba_file(file.string(), hostsim::sample_matte(8, 6, kRgba), kRgba, error)) << error;
+  const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), hostsim::sample_matte(8, 6, kRgba), kRgba);
+  ASSERT_FALSE(failed) << failed.text();
 }
 
 TEST(ProjectFolder, Layouts) {
@@ -188,17 +188,17 @@ TEST(ImageFiles, EveryChannelLayoutComesInAsHostPixels) {
       ASSERT_TRUE(out->close()) << c.name;
     }
     for (const auto& order : orders) {
-      std::string error;
+      hostsim::Problem error;
       const auto image = hostsim::read_image_file(file.string(), order, error);
-      ASSERT_TRUE(image) << c.name << ": " << error;
+      ASSERT_TRUE(image) << c.name << ": " << error.text();
       ASSERT_EQ(image->pixels.size(), 6u) << c.name;
       EXPECT_EQ(image->width, 3) << c.name;
       for (uint32_t p : image->pixels) EXPECT_EQ(p, hostsim::host_pixel(order, c.r, c.g, c.b, c.a)) << c.name;
     }
   }
-  std::string error;
+  hostsim::Problem error;
   EXPECT_FALSE(hostsim::read_image_file((dir.path / "missing.png").string(), kRgba, error));
-  EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+  EXPECT_NE(error.text().find("missing.png"), std::string::npos) << error.text();
 }
 
 TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
@@ -242,8 +242,9 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
     for (const char* step : {"TV_Layerimage 2", "TV_Layerimage 3", "TV_Layerimage 1"})
       host_command(host.record(), step, nullptr);
     const fs::path target = dir.path / c.target;
-    ASSERT_EQ(hostsim::save_project_folder(host.committed_project(), folder, target.string(), kRgba, kFormats, "png"),
-              "")
+    ASSERT_EQ(
+        hostsim::save_project_folder(host.committed_project(), folder, target.string(), kRgba, kFormats, "png").text(),
+        "")
         << c.name;
     ASSERT_TRUE(fs::is_directory(dir.path / fs::path(c.target).lexically_normal())) << c.name;
     const fs::path layer = dir.path / fs::path(c.target).lexically_normal() / "a";
@@ -273,6 +274,7 @@ TEST(SaveProject, WritesOnlyItsOwnFolderAndKeepsUnchangedFiles) {
   // An existing target is refused.
   hostsim::ProjectFolder again = hostsim::open_project_folder(project.string(), kRgba, kFormats);
   EXPECT_NE(hostsim::save_project_folder(again.project, again, (dir.path / "saved").string(), kRgba, kFormats, "png")
+                .text()
                 .find("will not replace"),
             std::string::npos);
 }
@@ -288,7 +290,7 @@ TEST(SettingsFile, RoundTripKeepsEveryByte) {
       "fran\xE7"
       "ais";
   store["mattelens"]["two lines"] = "first\nsecond";
-  ASSERT_EQ(hostsim::save_settings_file(file, store), "");
+  ASSERT_EQ(hostsim::save_settings_file(file, store).text(), "");
   const hostsim::SettingsLoad loaded = hostsim::load_settings_file(file);
   EXPECT_EQ(loaded.warning, "");
   EXPECT_EQ(loaded.store, store);
@@ -342,7 +344,9 @@ TEST(SettingsFile, TruncatedAtAnyByte) {
     // Before a line begins its key is not there; a line cut short keeps at
     // most the part of its value that was written, never more or another.
     const std::map<std::string, std::pair<std::string, std::string>> keys = {
-        {"path", {"mattelens", "c:\\renders"}}, {"start", {"mattelens", "12"}}, {"prefered", {"multilanguage", "english"}}};
+        {"path", {"mattelens", "c:\\renders"}},
+        {"start", {"mattelens", "12"}},
+        {"prefered", {"multilanguage", "english"}}};
     for (const auto& [key, where] : keys) {
       const auto& [section, value] = where;
       const auto sec = parsed.store.find(section);
@@ -387,10 +391,10 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
   small.rlim_cur = 8;
   void (*const old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string error = hostsim::save_settings_file(file.string(), store);
+  const hostsim::Problem error = hostsim::save_settings_file(file.string(), store);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_NE(error, "");
+  EXPECT_NE(error.text(), "");
   EXPECT_EQ(read_text(file), "[mattelens]\nstart = 5\n");
   // No temporary is left beside it.
   for (const auto& entry : fs::directory_iterator(dir.path))
@@ -405,7 +409,7 @@ TEST(SettingsFile, FailedRenameLeavesTheOldFileWhole) {
   fs::create_directories(file / "inside");
   hostsim::SettingsStore store;
   store["mattelens"]["start"] = "99";
-  EXPECT_NE(hostsim::save_settings_file(file.string(), store), "");
+  EXPECT_NE(hostsim::save_settings_file(file.string(), store).text(), "");
   EXPECT_TRUE(fs::is_directory(file / "inside"));
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
@@ -420,7 +424,7 @@ TEST(SettingsFile, LinksAndPermissionsAreKept) {
   write_text(real, "[mattelens]\nstart = 1\n");
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
   fs::create_symlink("real.ini", link);
-  ASSERT_EQ(hostsim::save_settings_file(link.string(), store), "");
+  ASSERT_EQ(hostsim::save_settings_file(link.string(), store).text(), "");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(hostsim::load_settings_file(real.string()).store, store);
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

@@ -99,10 +99,9 @@ TEST(Intake, AlphaIsFoundByNameWhereverItStands) {
     Layout layout;
     std::string asked;  // --alpha-channel
   };
-  const std::vector<std::string> stereo = {"R",         "G",         "B",         "A",         "Z",
-                                           "disparityL", "disparityR", "motion.x", "motion.y", "left.R",
-                                           "left.G",     "left.B",     "left.A",   "left.Z",   "N.x",
-                                           "N.y",        "N.z",        "P.x",      "P.y",      "P.z"};
+  const std::vector<std::string> stereo = {
+      "R",      "G",      "B",      "A",      "Z",   "disparityL", "disparityR", "motion.x", "motion.y", "left.R",
+      "left.G", "left.B", "left.A", "left.Z", "N.x", "N.y",        "N.z",        "P.x",      "P.y",      "P.z"};
   const Case cases[] = {
       {"R,G,B,A,Z", {{"R", "G", "B", "A", "Z"}, 3, 3}, ""},
       {"R,G,B,A,Z with no alpha declared", {{"R", "G", "B", "A", "Z"}, 3, -1}, ""},
@@ -119,19 +118,19 @@ TEST(Intake, AlphaIsFoundByNameWhereverItStands) {
   for (const Case& c : cases) {
     const fs::path file = dir.path / "frame.exr";
     write_exr(file, c.layout, 4, 2, alphas);
-    std::string error;
+    hostsim::Problem error;
     hostsim::ImageFacts facts;
     const auto image = hostsim::read_image_file(file.string(), kRgba, {c.asked}, &facts, error);
-    ASSERT_TRUE(image) << c.name << ": " << error;
+    ASSERT_TRUE(image) << c.name << ": " << error.text();
     EXPECT_TRUE(facts.has_alpha) << c.name;
     EXPECT_EQ(facts.alpha_channel, c.layout.channels[static_cast<size_t>(c.layout.alpha_index)]) << c.name;
     for (size_t i = 0; i < image->pixels.size(); ++i) EXPECT_EQ(alpha_at(*image, i), want[i % 4]) << c.name << " " << i;
   }
   // A channel asked for that is not there is refused, naming the channels there are.
   write_exr(dir.path / "frame.exr", {{"R", "G", "B", "A"}, 3, 3}, 4, 2, alphas);
-  std::string error;
+  hostsim::Problem error;
   EXPECT_FALSE(hostsim::read_image_file((dir.path / "frame.exr").string(), kRgba, {"mask"}, nullptr, error));
-  EXPECT_NE(error.find("has no channel 'mask' (its channels: R, G, B, A)"), std::string::npos) << error;
+  EXPECT_NE(error.text().find("has no channel 'mask' (its channels: R, G, B, A)"), std::string::npos) << error.text();
 }
 
 TEST(Intake, DepthsConvertAsDocumented) {
@@ -164,9 +163,12 @@ TEST(Intake, EveryLayoutGivesTheTablesGrey) {
     OIIO::TypeDesc type;
   };
   const Case cases[] = {
-      {"8-bit RGBA PNG", "png", 4, OIIO::TypeDesc::UINT8},   {"8-bit grey and alpha PNG", "png", 2, OIIO::TypeDesc::UINT8},
-      {"16-bit RGBA PNG", "png", 4, OIIO::TypeDesc::UINT16}, {"16-bit RGBA TIFF", "tif", 4, OIIO::TypeDesc::UINT16},
-      {"half RGBA EXR", "exr", 4, OIIO::TypeDesc::HALF},     {"float RGBA EXR", "exr", 4, OIIO::TypeDesc::FLOAT},
+      {"8-bit RGBA PNG", "png", 4, OIIO::TypeDesc::UINT8},
+      {"8-bit grey and alpha PNG", "png", 2, OIIO::TypeDesc::UINT8},
+      {"16-bit RGBA PNG", "png", 4, OIIO::TypeDesc::UINT16},
+      {"16-bit RGBA TIFF", "tif", 4, OIIO::TypeDesc::UINT16},
+      {"half RGBA EXR", "exr", 4, OIIO::TypeDesc::HALF},
+      {"float RGBA EXR", "exr", 4, OIIO::TypeDesc::FLOAT},
       {"8-bit RGBA TGA", "tga", 4, OIIO::TypeDesc::UINT8},
   };
   constexpr int kWidth = 257, kHeight = 2;
@@ -180,11 +182,13 @@ TEST(Intake, EveryLayoutGivesTheTablesGrey) {
     std::vector<float> data(static_cast<size_t>(kWidth * kHeight * c.channels), 0.3f);
     std::vector<uint8_t> want(static_cast<size_t>(kWidth * kHeight));
     for (size_t i = 0; i < want.size(); ++i) {
-      const double a = floats ? static_cast<double>((i * 37) % 1025) / 1024.0 : static_cast<double>((i * 97) % 65536) / 65535.0;
+      const double a =
+          floats ? static_cast<double>((i * 37) % 1025) / 1024.0 : static_cast<double>((i * 97) % 65536) / 65535.0;
       data[i * static_cast<size_t>(c.channels) + static_cast<size_t>(c.channels - 1)] = static_cast<float>(a);
-      want[i] = floats                            ? hostsim::level_of_float(static_cast<float>(a))
-                : c.type == OIIO::TypeDesc::UINT8 ? static_cast<uint8_t>(std::lround(a * 255.0))
-                                                  : hostsim::level_of_16bit(static_cast<uint16_t>(std::lround(a * 65535.0)));
+      want[i] = floats ? hostsim::level_of_float(static_cast<float>(a))
+                : c.type == OIIO::TypeDesc::UINT8
+                    ? static_cast<uint8_t>(std::lround(a * 255.0))
+                    : hostsim::level_of_16bit(static_cast<uint16_t>(std::lround(a * 65535.0)));
     }
     for (int n = 1; n <= 2; ++n) {
       const fs::path file = shot / ("plate." + std::to_string(n) + "." + c.extension);
@@ -204,9 +208,9 @@ TEST(Intake, EveryLayoutGivesTheTablesGrey) {
     ASSERT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), told), 0) << c.name << told.all();
     AlphaTable table;
     build_alpha_table(table, 20, 230);
-    std::string error;
+    hostsim::Problem error;
     const auto grey = hostsim::read_image_file(request.run.out + "/plate.00001.png", kRgba, error);
-    ASSERT_TRUE(grey) << error;
+    ASSERT_TRUE(grey) << error.text();
     ASSERT_EQ(grey->pixels.size(), want.size()) << c.name;
     for (size_t i = 0; i < want.size(); ++i)
       ASSERT_EQ(grey->pixels[i] & 0xFF, table.entry[want[i]] & 0xFF) << c.name << " pixel " << i;
@@ -228,10 +232,10 @@ TEST(Intake, ACroppedFrameKeepsItsPlace) {
   ASSERT_TRUE(out && out->open(file.string(), spec));
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data.data()));
   ASSERT_TRUE(out->close());
-  std::string error;
+  hostsim::Problem error;
   hostsim::ImageFacts facts;
   const auto image = hostsim::read_image_file(file.string(), kRgba, {}, &facts, error);
-  ASSERT_TRUE(image) << error;
+  ASSERT_TRUE(image) << error.text();
   ASSERT_EQ(image->width, 192);
   ASSERT_EQ(image->height, 108);
   EXPECT_EQ(facts.width, 192);
@@ -258,10 +262,10 @@ TEST(Intake, ImpossibleSizesAreRefusedBeforeAnythingIsAllocated) {
     std::memcpy(&bytes[box + 8], &huge, 4);
   }
   std::ofstream(file, std::ios::binary) << bytes;
-  std::string error;
+  hostsim::Problem error;
   EXPECT_FALSE(hostsim::read_image_file(file.string(), kRgba, {}, nullptr, error));
-  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-  EXPECT_NE(error.find("more than 32768 a side"), std::string::npos) << error;
+  EXPECT_NE(error.text().find(file.string()), std::string::npos) << error.text();
+  EXPECT_NE(error.text().find("more than 32768 a side"), std::string::npos) << error.text();
 }
 
 struct MatteRun {
@@ -269,8 +273,8 @@ struct MatteRun {
   Told told;
 };
 
-MatteRun matte(const fs::path& input, const std::string& out, const std::string& frames = "",
-               bool frames_given = false, bool report = false, bool opaque = false) {
+MatteRun matte(const fs::path& input, const std::string& out, const std::string& frames = "", bool frames_given = false,
+               bool report = false, bool opaque = false) {
   hostsim::MatteRequest request;
   request.input = input.string();
   request.frames = frames;

@@ -45,10 +45,9 @@ void make_frames(const fs::path& folder, int first, int count) {
     for (size_t i = 0; i < image.pixels.size(); ++i)
       image.pixels[i] =
           hostsim::host_pixel(kRgba, 10, 20, 30, static_cast<uint8_t>((i + static_cast<size_t>(n)) % 256));
-    std::string error;
-    ASSERT_TRUE(
-        hostsim::write_rgba_file((folder / ("plate." + std::to_string(n) + ".png")).string(), image, kRgba, error))
-        << error;
+    const hostsim::Problem failed =
+        hostsim::write_rgba_file((folder / ("plate." + std::to_string(n) + ".png")).string(), image, kRgba);
+    ASSERT_FALSE(failed) << failed.text();
   }
 }
 
@@ -106,12 +105,12 @@ TEST(Matte, SavesTheClippedViewsOfTheFrames) {
     request.run.out = (dir.path / "out" / c.name).string();
     ASSERT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), terminal()), 0) << c.name;
     for (const auto& [frame, file] : c.want) {
-      std::string error;
+      hostsim::Problem error;
       char source[4096];
       std::snprintf(source, sizeof source, c.source_pattern.c_str(), frame);
       const auto in = hostsim::read_image_file(source, kRgba, error);
       const auto out = hostsim::read_image_file((fs::path(request.run.out) / file).string(), kRgba, error);
-      ASSERT_TRUE(in && out) << c.name << ": " << file << ": " << error;
+      ASSERT_TRUE(in && out) << c.name << ": " << file << ": " << error.text();
       ASSERT_EQ(in->pixels.size(), out->pixels.size()) << c.name;
       for (size_t i = 0; i < in->pixels.size(); ++i) {
         const auto want = expected_level(hostsim::rgba_of(in->pixels[i], kRgba)[3], c.low, c.high, c.invert);
