@@ -44,6 +44,10 @@ void check(const std::string& path, const hostsim::ReadChoice& choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Under the fuzzer's memory limit: a picture declared larger is refused as
+  // one larger than the machine's memory is.
+  static const bool bounded = (hostsim::set_read_memory_bound(int64_t{256} << 20), true);
+  (void)bounded;
   if (size < 2) return 0;
   const std::string path = scratch(kExtensions[data[0] % std::size(kExtensions)]);
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <fstream>
 
 namespace hostsim {
 
@@ -105,6 +107,24 @@ Window display_of(const ImageSpec& h) {
   return {h.x, h.y, h.width, h.height};
 }
 
+std::atomic<int64_t> g_memory_bound{0};
+
+// The memory one picture may take: the machine's, or the bound set below it.
+int64_t memory_for_a_picture() {
+  int64_t memory = static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  if (const int64_t bound = g_memory_bound.load(); bound > 0 && (memory <= 0 || bound < memory)) memory = bound;
+  return memory;
+}
+
+// The decoders' own limits, so that a header declaring a picture too large
+// is refused before they allocate for it: channels as for a render, the
+// uncompressed pixels within the memory above.
+void limit_the_decoders() {
+  OIIO::attribute("limits:channels", 1024);
+  const int64_t memory = memory_for_a_picture();
+  if (memory > 0) OIIO::attribute("limits:imagesize_MB", static_cast<int>(std::min<int64_t>(memory >> 20, 1 << 30)));
+}
+
 // Why a header cannot be read into memory, or empty.
 std::string size_problem(const ImageSpec& h, int64_t sample_bytes, int64_t channels) {
   const Window d = display_of(h);
@@ -114,10 +134,10 @@ std::string size_problem(const ImageSpec& h, int64_t sample_bytes, int64_t chann
            std::to_string(std::max<int64_t>(h.height, d.height)) + " pixels, more than " +
            std::to_string(kLargestSide) + " a side";
   const int64_t needed = d.width * d.height * 4 + int64_t{h.width} * h.height * channels * sample_bytes;
-  const int64_t memory = static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  const int64_t memory = memory_for_a_picture();
   if (memory > 0 && needed > memory)
     return "it needs " + std::to_string(needed >> 20) + " MiB, more than the " + std::to_string(memory >> 20) +
-           " MiB this machine has";
+           " MiB it may take";
   return {};
 }
 
@@ -187,7 +207,45 @@ std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& ch
   return c;
 }
 
+// An OpenEXR header is a list of attributes, each a name, a type and the
+// size of its value; the decoder allocates each value at its declared size
+// before it reads it. A size beyond what the file holds is refused here, so
+// that a damaged header cannot make it allocate gigabytes. Empty when the
+// file is no OpenEXR file or its sizes fit.
+std::string exr_sizes_problem(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char start[8] = {};
+  if (!in.read(reinterpret_cast<char*>(start), 8) || start[0] != 0x76 || start[1] != 0x2f || start[2] != 0x31 ||
+      start[3] != 0x01)
+    return {};
+  in.seekg(0, std::ios::end);
+  const int64_t file_size = static_cast<int64_t>(in.tellg());
+  in.seekg(8);
+  const bool multipart = (start[5] & 0x10) != 0;
+  for (int headers = 0; headers < 1024; ++headers) {
+    for (int attributes = 0;; ++attributes) {
+      std::string name, type;
+      if (!std::getline(in, name, '\0')) return "its header is cut short";
+      if (name.empty()) break;
+      if (attributes > 4096 || !std::getline(in, type, '\0')) return "its header is damaged";
+      unsigned char bytes[4] = {};
+      if (!in.read(reinterpret_cast<char*>(bytes), 4)) return "its header is cut short";
+      const uint32_t word =
+          uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+      const int64_t size = static_cast<int32_t>(word);
+      if (size < 0 || size > file_size - static_cast<int64_t>(in.tellg()))
+        return "its header's attribute " + name + " declares " + std::to_string(size) +
+               " bytes, more than the file holds";
+      in.seekg(size, std::ios::cur);
+    }
+    if (!multipart || in.peek() == 0) return {};
+  }
+  return {};
+}
+
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
+  static const bool limited = (limit_the_decoders(), true);
+  (void)limited;
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
@@ -196,6 +254,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
 
 std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                   ImageFacts* facts, std::string& why) {
+  if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
   auto in = open_input(path);
   if (!in) return why = OIIO::geterror(), std::nullopt;
   const ImageSpec& h = in->spec();
@@ -218,7 +277,23 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
   return image;
 }
 
+std::optional<ImageFacts> facts_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
+  if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
+  auto in = open_input(path);
+  if (!in) return why = OIIO::geterror(), std::nullopt;
+  const ImageSpec& h = in->spec();
+  const auto c = choice_for(h, choice, why);
+  if (!c) return std::nullopt;
+  if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); !why.empty()) return std::nullopt;
+  return facts_of(h, *c);
+}
+
 }  // namespace
+
+void set_read_memory_bound(int64_t bytes) {
+  g_memory_bound = bytes;
+  limit_the_decoders();
+}
 
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                      ImageFacts* facts, Problem& problem) {
@@ -240,20 +315,15 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
 
 std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem) {
   std::string why;
+  std::optional<ImageFacts> facts;
   try {
-    if (auto in = open_input(path)) {
-      const ImageSpec& h = in->spec();
-      if (const auto c = choice_for(h, choice, why)) {
-        if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); why.empty()) return facts_of(h, *c);
-      }
-    } else {
-      why = OIIO::geterror();
-    }
+    facts = facts_checked(path, choice, why);
   } catch (const std::exception& e) {
     why = std::string("the reader failed: ") + e.what();
+    facts.reset();
   }
-  problem = {"", "cannot read image " + path + ": " + why};
-  return std::nullopt;
+  if (!facts) problem = {"", "cannot read image " + path + ": " + why};
+  return facts;
 }
 
 }  // namespace hostsim

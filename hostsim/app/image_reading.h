@@ -53,6 +53,11 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
 // The same with the file's own alpha, for a reader that wants the pixels alone.
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, Problem& problem);
 
+// The most memory one picture may take while it is read, beside the
+// machine's own: a program that runs under a limit of its own (a fuzzer)
+// sets it lower. 0, the default: the machine's memory alone.
+void set_read_memory_bound(int64_t bytes);
+
 // The facts of a file from its header alone.
 std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem);
 
