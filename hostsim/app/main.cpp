@@ -14,6 +14,7 @@
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
+#include "hostsim/cli/version.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/ini/settings_file.h"
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
   // Before any thread: reading the mask sets it for a moment.
   hostsim::read_creation_mask();
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  hostsim::VersionRequest version;
+  hostsim::add_version_options(app, version);
   hostsim::RunConfig o;
   CLI::App* run = app.add_subcommand("run", "Load the plug-in and play a session on a project");
   hostsim::add_run_options(*run, o)->description("The format of saved images: png, tga, tiff, exr, ...");
@@ -44,6 +47,11 @@ int main(int argc, char** argv) {
       app.add_subcommand("serve", "The live host: the plug-in's panel and the current image in a web page");
   hostsim::add_serve_options(*serve, live);
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
+  if (version.asked) return hostsim::print_versions(version);
+  if (app.get_subcommands().empty()) {
+    std::fprintf(stderr, "%s", app.help().c_str());
+    return 2;
+  }
 
   const double timeout = *serve ? live.run.read_timeout : *matte ? m.run.read_timeout : o.read_timeout;
   hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));

@@ -57,10 +57,13 @@ std::string plugin_beside_program() {
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   const char* library = "mattelens.so";
 #endif
+  // Beside it (the Windows archive), up the build tree's layout, or where an
+  // installed package puts it: PREFIX/bin/hostsim, PREFIX/lib/mattelens/.
   fs::path folder = program.parent_path();
   for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
     std::error_code missing;
-    if (fs::is_regular_file(folder / library, missing)) return (folder / library).string();
+    for (const fs::path& candidate : {folder / library, folder / "lib" / "mattelens" / library})
+      if (fs::is_regular_file(candidate, missing)) return candidate.string();
   }
   return {};
 }

@@ -6,12 +6,11 @@
 namespace hostsim {
 
 CLI::Option* add_shared_options(CLI::App& app, RunConfig& o, const SharedOptions& shared) {
-  CLI::Option* plugin = app.add_option("--plugin", o.plugin, "The plug-in library (mattelens.so, mattelens.dll)");
   if (shared.plugin_required) {
-    plugin->required();
+    app.add_option("--plugin", o.plugin, "The plug-in library (mattelens.so, mattelens.dll)")->required();
   } else {
     o.plugin = plugin_beside_program();
-    plugin->capture_default_str();
+    app.add_option("--plugin", o.plugin, "The plug-in library; the one that came with hostsim when not given");
   }
   CLI::Option* out = app.add_option("--out", o.out, shared.out_help);
   if (shared.out_required) out->required();

@@ -3,10 +3,13 @@
 // pictures, the same command line and settings file as the native program.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
 #include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
+#include "hostsim/cli/version.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/tga.h"
@@ -16,7 +19,9 @@ int main(int argc, char** argv) {
   // Before any thread: reading the mask sets it for a moment.
   hostsim::read_creation_mask();
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  hostsim::VersionRequest version;
+  hostsim::add_version_options(app, version);
   hostsim::RunConfig o;
   o.image_mode = "tga";
   CLI::App* run = app.add_subcommand("run", "Load the plug-in and play a session on a project");
@@ -30,6 +35,11 @@ int main(int argc, char** argv) {
       ->description("The format of the files: this build writes tga")
       ->check(CLI::IsMember({"tga"}));
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
+  if (version.asked) return hostsim::print_versions(version);
+  if (app.get_subcommands().empty()) {
+    std::fprintf(stderr, "%s", app.help().c_str());
+    return 2;
+  }
 
   // A matte run lists the files it saves on standard output.
   hostsim::watch_interrupts();

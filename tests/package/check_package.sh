@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The packages as a user gets them. The Debian package: installed with
+# apt-get, hostsim matte run from the installed path on the sample project it
+# ships, removed, nothing of it left. The Windows archive: unzipped, its
+# checksums hold, the DLL exports exactly the eight entry points, and the
+# portable runner plays the tour under wine against it.
+#
+#   check_package.sh NATIVE_BUILD WIN32_BUILD MAKE_SAMPLE_PROJECT SOURCE_ROOT WORK
+set -euo pipefail
+native=$1 win=$2 make_project=$3 root=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+source "$root/conformance/wine_env.sh"
+
+# ---- the Windows archive
+require_win32 "$win/mattelens.dll" "$win/hostsim.exe"
+(cd "$win" && cpack > "$work/cpack-win32.log" 2>&1) || { cat "$work/cpack-win32.log"; exit 1; }
+version=$(cat "$root/VERSION")
+zip="$win/package/mattelens-$version-win32.zip"
+mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip")
+shipped="$work/zip/mattelens-$version-win32"
+for f in mattelens.dll hostsim.exe INSTALL.txt LICENSE SHA256SUMS; do
+  [ -f "$shipped/$f" ] || { echo "the archive has no $f"; exit 1; }
+done
+(cd "$shipped" && sha256sum --quiet -c SHA256SUMS) || { echo "the archive's checksums do not hold"; exit 1; }
+[ "$(wc -l < "$shipped/SHA256SUMS")" = "$(($(ls "$shipped" | wc -l) - 1))" ] || { echo "SHA256SUMS leaves a file out"; exit 1; }
+exports=$(i686-w64-mingw32-objdump -p "$shipped/mattelens.dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  awk 'NR>1 && NF {print $NF}' | sort | tr '\n' ' ')
+[ "$exports" = "PI_About PI_Close PI_Finish PI_Msg PI_Open PI_Parameters PI_Start PI_Work " ] ||
+  { echo "the archive's DLL exports: $exports"; exit 1; }
+"$make_project" "$work/tga-project" tga > /dev/null
+use_wine "$work"
+(cd "$shipped" && wine hostsim.exe run --plugin mattelens.dll --project "$work/tga-project" \
+  --session "$root/examples/sessions/tour.session" --out "$work/tour" > "$work/tour.log" 2>&1) ||
+  { echo "the archive's runner failed the tour:"; tail -5 "$work/tour.log"; exit 1; }
+[ "$(find "$work/tour/saved" -name '*.tga' | wc -l)" = 3 ] || { echo "the tour under wine saved no 3 views"; exit 1; }
+echo "win32 archive: $(du -k "$zip" | cut -f1) KiB, checksums hold, 8 exports, the tour plays under wine"
+
+# ---- the Debian package
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
+  echo "skipped the Debian package: installing it needs root and apt-get"
+  exit 77
+fi
+(cd "$native" && cpack > "$work/cpack-deb.log" 2>&1) || { cat "$work/cpack-deb.log"; exit 1; }
+deb=$(ls "$native"/package/mattelens_"$version"_*.deb)
+export DEBIAN_FRONTEND=noninteractive
+dpkg-query -W mattelens > /dev/null 2>&1 && apt-get remove --purge -y -q mattelens > /dev/null
+apt-get install -y -q "$deb" > "$work/install.log" 2>&1 || { tail -20 "$work/install.log"; exit 1; }
+dpkg -L mattelens > "$work/files"
+trap 'apt-get remove --purge -y -q mattelens > /dev/null 2>&1 || true; wineserver -w 2>/dev/null || true' EXIT
+/usr/bin/hostsim --version | grep -qx "hostsim (mattelens) $version" || { echo "the installed hostsim's version"; exit 1; }
+/usr/bin/hostsim --version --plugin /usr/lib/mattelens/mattelens.so | grep -q "version 1.83" ||
+  { echo "the installed plug-in's version"; exit 1; }
+examples=/usr/share/doc/mattelens/examples
+(cd "$work" && /usr/bin/hostsim matte "$examples/project" --frames 2-3 --low 10 --high 200 --out "$work/mattes" \
+  > "$work/matte.list" 2> "$work/matte.log") || { echo "the installed hostsim matte failed:"; cat "$work/matte.log"; exit 1; }
+for f in fg.00002.png fg.00003.png; do
+  [ -s "$work/mattes/$f" ] || { echo "the installed hostsim saved no $f"; cat "$work/matte.log"; exit 1; }
+done
+apt-get remove --purge -y -q mattelens > "$work/remove.log" 2>&1 || { tail -20 "$work/remove.log"; exit 1; }
+trap 'wineserver -w 2>/dev/null || true' EXIT
+left=0
+while read -r path; do
+  [ -d "$path" ] && continue  # folders such as /usr/bin stay, as they were
+  [ -e "$path" ] && { echo "left behind: $path"; left=1; }
+done < "$work/files"
+[ ! -d /usr/share/doc/mattelens ] && [ ! -d /usr/lib/mattelens ] || { echo "the package's folders are left"; left=1; }
+[ "$left" = 0 ] || exit 1
+echo "Debian package: $(du -k "$deb" | cut -f1) KiB, installed, matte ran from /usr/bin, removed without a trace"
