@@ -109,12 +109,12 @@ HostRun::HostRun(const RunConfig& o, const ImageStore& images, const SettingsFor
                  std::string session_name, Reporter& reporter)
     : state_(std::make_unique<State>(o, images, settings_format, std::move(session_name), reporter)) {
   status_ = open_run_resources(o, images, settings_format, reporter, state_->resources);
-  if (status_ == kExitSuccess) start(images, settings_format);
+  if (status_ == kExitSuccess) start(images);
 }
 
 // The host on the project, the plug-in attached, and the hooks through which
 // the host's saves and writes and the session's steps reach the run.
-void HostRun::start(const ImageStore& images, const SettingsFormat&) {
+void HostRun::start(const ImageStore& images) {
   State& s = *state_;
   RunResources& r = s.resources;
   host_ = std::make_unique<SimHost>(std::move(r.folder.project), r.options);

@@ -55,7 +55,7 @@ class HostRun {
 
  private:
   struct State;
-  void start(const ImageStore& images, const SettingsFormat& settings);
+  void start(const ImageStore& images);
   void save_view(const std::string& file_name, const Image& pixels);
   void saved(const std::string& file, const Problem& problem);
   void written(const Layer& layer, int32_t number);
