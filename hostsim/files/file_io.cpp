@@ -136,7 +136,7 @@ std::string make_temporary_folder_beside(const std::string& path, Problem& probl
   return {};
 }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, const std::function<void(const std::string&)>&) {
   const std::string name = path + ".lock";
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -275,13 +275,18 @@ std::string make_temporary_folder_beside(const std::string& path, Problem& probl
   return name;
 }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, const std::function<void(const std::string&)>& waiting) {
   const std::string name = write_target(path) + ".lock";
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error_ = {"", "cannot lock " + name + ": " + why()};
     return;
   }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    handle_ = fd;
+    return;
+  }
+  if (errno == EWOULDBLOCK && waiting) waiting(name);
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     error_ = {"", "cannot lock " + name + ": " + why()};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,8 @@ std::string make_temporary_folder_beside(const std::string& path, Problem& probl
 // that processes which read, change and write the file take turns.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
+  // waiting is told, before the lock is waited for, when another process holds it.
+  explicit FileLock(const std::string& path, const std::function<void(const std::string& lock)>& waiting = nullptr);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

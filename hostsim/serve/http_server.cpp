@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +56,10 @@ const char* type_of(const std::string& file) {
 }
 
 // The page asks with its own address; a page from anywhere else, or a name
-// that only points here (a rebinding attack), is refused.
+// that only points here (a rebinding attack), is refused. A request that
+// changes the host must also carry the page's Origin, which browsers send
+// with every POST and which no other page can forge: without it, a form or
+// a tool posting from elsewhere could act.
 bool from_here(const httplib::Request& req, int port) {
   const std::string host = req.get_header_value("Host");
   const std::string here = std::to_string(port);
@@ -62,6 +67,8 @@ bool from_here(const httplib::Request& req, int port) {
   if (req.has_header("Origin")) {
     const std::string origin = req.get_header_value("Origin");
     if (origin != "http://127.0.0.1:" + here && origin != "http://localhost:" + here) return false;
+  } else if (req.method == "POST") {
+    return false;
   }
   return true;
 }
@@ -124,7 +131,11 @@ void get_image(Site& site, const httplib::Request& req, httplib::Response& res) 
 }
 
 void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) {
-  const auto file = site.live.saved_file(static_cast<size_t>(std::stoul(req.matches[1].str())));
+  const std::string digits = req.matches[1].str();
+  size_t index = 0;
+  const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (failed != std::errc() || end != digits.data() + digits.size()) return refuse(res, 404, "no such saved file");
+  const auto file = site.live.saved_file(index);
   if (!file) return refuse(res, 404, "no such saved file");
   std::ifstream in(*file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -169,10 +180,25 @@ void post_steps(Site& site, const httplib::Request& req, httplib::Response& res)
   res.set_content(step_reply(body, shot.panel, shot.view), "application/octet-stream");
 }
 
+// Why an answer's fields are not what the plug-in's question takes, or empty:
+// choice and number are 32-bit integers, file a text, cancel true or false.
+std::string answer_problem(const Json& given) {
+  for (const char* name : {"choice", "number"}) {
+    const auto it = given.find(name);
+    if (it == given.end()) continue;
+    if (!it->is_number_integer() || *it < INT32_MIN || *it > INT32_MAX)
+      return std::string("the answer's ") + name + " is not a 32-bit whole number";
+  }
+  if (given.contains("file") && !given["file"].is_string()) return "the answer's file is not a text";
+  if (given.contains("cancel") && !given["cancel"].is_boolean()) return "the answer's cancel is not true or false";
+  return {};
+}
+
 void post_answer(Site& site, const httplib::Request& req, httplib::Response& res) {
   if (!acting(site, req, res)) return;
   const Json given = Json::parse(req.body, nullptr, false);
   if (!given.is_object()) return refuse(res, 400, "an answer is a JSON object");
+  if (const std::string wrong = answer_problem(given); !wrong.empty()) return refuse(res, 400, wrong);
   LiveAnswer answer;
   answer.choice = given.value("choice", 0);
   answer.number = given.value("number", 0);
@@ -197,6 +223,7 @@ void get_report(Site& site, const httplib::Request&, httplib::Response& res) {
 }
 
 void post_control(Site& site, const httplib::Request& req, httplib::Response& res) {
+  if (req.get_header_value("X-Client").empty()) return refuse(res, 400, "control is taken by a page: name it in X-Client");
   site.live.take_control(req.get_header_value("X-Client"));
   send_json(res, Json{{"error", ""}});
 }
@@ -233,6 +260,8 @@ void configure(httplib::Server& server, const int& port) {
   // Headers and body go out as separate writes: without this, Nagle's
   // algorithm holds the second until the browser's delayed ACK, 40 ms later.
   server.set_tcp_nodelay(true);
+  // No other page may frame this one and have its clicks act here.
+  server.set_default_headers({{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}});
   server.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
     if (from_here(req, port)) return httplib::Server::HandlerResponse::Unhandled;
     refuse(res, 403, "this host answers only its own page, at http://127.0.0.1:" + std::to_string(port) + "/");
@@ -251,18 +280,20 @@ void add_routes(httplib::Server& server, Site& site) {
 }  // namespace
 
 int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
-  // SIGINT and SIGTERM end the server; a thread of its own waits for them.
+  RunConfig run_config = config.run;
+  run_config.report = true;  // the page's Report button wants the frames
+  LiveReporter reporter;
+  // Until the run has its settings file (it may wait for another run's),
+  // SIGINT and SIGTERM end the program as they do any; nothing is written yet.
+  HostRun run(run_config, images, settings, "live", reporter);
+  if (run.status() != kExitSuccess) return run.status();
+  // From here SIGINT and SIGTERM end the server, the settings stored: a
+  // thread of its own waits for them, blocked in every thread started after.
   sigset_t endings;
   sigemptyset(&endings);
   sigaddset(&endings, SIGINT);
   sigaddset(&endings, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
-
-  RunConfig run_config = config.run;
-  run_config.report = true;  // the page's Report button wants the frames
-  LiveReporter reporter;
-  HostRun run(run_config, images, settings, "live", reporter);
-  if (run.status() != kExitSuccess) return run.status();
   LiveHost live(run, reporter, config.run.out);
   // The panel open on the project's first image, as a user starts.
   if (const auto opened = live.run_steps("open\nparameters 0\nevent opened\n"); !opened.error.empty())
@@ -294,6 +325,9 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   server.listen_after_bind();
   pthread_kill(ender.native_handle(), SIGTERM);
   ender.join();
+  // The panel closed as the host closes it when it ends: the plug-in stores
+  // its settings then, and the file keeps what the user set.
+  if (run.host().lifecycle() == Lifecycle::kPanelOpen) live.run_steps("event close-a\nevent closed\n");
   live.stop();
   return run.finish();
 }

@@ -138,11 +138,14 @@ LiveHost::Outcome LiveHost::run_steps(const std::string& lines) {
 
 bool LiveHost::may_act(const std::string& client) {
   std::lock_guard<std::mutex> lock(engine_);
+  // Control belongs to a page: a request that names none never has it.
+  if (client.empty()) return false;
   if (controller_.empty()) controller_ = client;
   return controller_ == client;
 }
 
 void LiveHost::take_control(const std::string& client) {
+  if (client.empty()) return;
   {
     std::lock_guard<std::mutex> lock(engine_);
     controller_ = client;

@@ -46,7 +46,8 @@ class LiveHost {
   // Answers the question waiting; false when none waits.
   bool answer(const LiveAnswer& answer);
 
-  // Only one page acts at a time: the one that took control last.
+  // Only one page acts at a time: the one that took control last. A request
+  // that names no page neither acts nor takes control.
   bool may_act(const std::string& client);
   void take_control(const std::string& client);
 

@@ -156,6 +156,40 @@ test.describe.serial('the live host', () => {
     await second.close();
   });
 
+  test('Escape in each dialog answers as its Cancel, and the host waits for nothing', async () => {
+    if (await page.locator('#take-control').isVisible()) await page.locator('#take-control').click();
+    await expect(page.locator('#take-control')).toBeHidden();
+    const before = (await state()).saved.length;
+    // The number and choice dialogs, then the file dialog, each closed with Escape.
+    await page.locator('.control[data-id="9"]').click();
+    const file = page.locator('dialog#file');
+    await expect(file).toBeVisible();
+    await file.locator('[name=name]').fill('esc.png');
+    await file.locator('button[value=ok]').click();
+    // The questions are in the host's language, whichever it is now: the second
+    // number question is told from the first by its text.
+    const number = page.locator('dialog#number');
+    await expect(number).toBeVisible();
+    const first = await number.locator('.q').textContent();
+    await page.keyboard.press('Escape');
+    await expect(number.locator('.q')).not.toHaveText(first);
+    await expect(number).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(page.locator('dialog#choice')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect.poll(async () => (await state()).question).toBeNull();
+    await expect.poll(async () => (await state()).saved.length).toBeGreaterThan(before);
+    await page.locator('.control[data-id="9"]').click();
+    await expect(file).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect.poll(async () => (await state()).question).toBeNull();
+    await expect(file).toBeHidden();
+    // A step goes through: no question is left waiting.
+    await page.keyboard.press('i');
+    await expect.poll(async () => (await state()).error || '').toBe('');
+    await page.keyboard.press('i');
+  });
+
   test('a request from elsewhere is refused', async ({ request }) => {
     const port = new URL(host.url).port;
     const foreign = await request.get(`${host.url}api/state`, { headers: { Origin: 'http://example.invalid' } });
@@ -163,7 +197,11 @@ test.describe.serial('the live host', () => {
     const rebound = await request.post(`${host.url}api/steps`, {
       headers: { Host: `example.invalid:${port}` }, data: 'click 3' });
     expect(rebound.status()).toBe(403);
-    const large = await request.post(`${host.url}api/steps`, { data: 'x'.repeat(200000) });
+    // A request that changes the host without the page's Origin is refused.
+    const originless = await request.post(`${host.url}api/control`, { headers: { 'X-Client': 'elsewhere' } });
+    expect(originless.status()).toBe(403);
+    const origin = host.url.replace(/\/$/, '');
+    const large = await request.post(`${host.url}api/steps`, { headers: { Origin: origin }, data: 'x'.repeat(200000) });
     expect(large.status()).toBe(413);
   });
 });

@@ -241,13 +241,25 @@ function showQuestion() {
     dialog.querySelector('.second').textContent = q.second;
   } else if (q.kind === 'number') {
     const input = dialog.querySelector('input');
-    Object.assign(input, { value: q.proposed, min: Math.min(q.minimum, q.maximum), max: Math.max(q.minimum, q.maximum) });
+    Object.assign(input, { value: q.proposed, defaultValue: q.proposed, min: Math.min(q.minimum, q.maximum),
+      max: Math.max(q.minimum, q.maximum) });
     dialog.querySelector('.bounds').textContent = `from ${input.min} to ${input.max}`;
   } else {
     dialog.querySelector('[name=folder]').value = q.folder;
     dialog.querySelector('[name=name]').value = q.name;
   }
   dialog.showModal();
+}
+
+// Escape is the requester's Cancel, as closing the host's requester is: the
+// second button, the number as proposed, no file. Without this the dialog
+// would close with no answer and leave the host waiting.
+const closedAnswer = { choice: '0', number: 'keep', file: 'cancel' };
+for (const [id, value] of Object.entries(closedAnswer)) {
+  $(id).addEventListener('cancel', (e) => {
+    e.preventDefault();
+    $(id).close(value);
+  });
 }
 
 function answerWith(id, make) {
@@ -259,7 +271,10 @@ function answerWith(id, make) {
   });
 }
 answerWith('choice', (v) => ({ choice: Number(v) }));
-answerWith('number', () => ({ number: Number($('number').querySelector('input').value) }));
+answerWith('number', (v) => ({
+  number: v === 'keep' ? Number($('number').querySelector('input').defaultValue)
+                       : Number($('number').querySelector('input').value),
+}));
 answerWith('file', (v) => {
   if (v === 'cancel') return { cancel: true };
   const folder = $('file').querySelector('[name=folder]').value.replace(/[\\/]+$/, '');

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The live host against requests that are not its page's, and what it keeps
+# when it ends: framing forbidden, a change without the page's Origin or
+# without a page's name refused, bad numbers and answers a 400 with the
+# reason, the settings the user set stored when SIGTERM ends it, and a second
+# host on the same settings file saying what it waits for.
+set -euo pipefail
+hostsim=$1 plugin=$2 root=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+project="$root/examples/project"
+
+start() {  # start NAME: a live host in the background; sets url and pid
+  "$hostsim" serve --plugin "$plugin" --project "$project" --settings "$work/settings.ini" --out "$work/$1" \
+    > "$work/$1.url" 2> "$work/$1.log" &
+  pid=$!
+  for _ in $(seq 1 100); do [ -s "$work/$1.url" ] && break; sleep 0.05; done
+  url=$(head -n 1 "$work/$1.url")
+}
+status_of() {  # status_of CURL-ARGS...: the HTTP status only
+  curl -s -o "$work/body" -w '%{http_code}' "$@"
+}
+expect() {  # expect STATUS WHAT CURL-ARGS...
+  local want=$1 what=$2 got; shift 2
+  got=$(status_of "$@")
+  [ "$got" = "$want" ] || { echo "$what: wanted $want, got $got: $(cat "$work/body")"; kill "$pid"; exit 1; }
+}
+
+start first
+origin=${url%/}
+headers=$(curl -s -D - -o /dev/null "$url")
+grep -qi '^X-Frame-Options: DENY' <<<"$headers" || { echo "the page may be framed"; kill "$pid"; exit 1; }
+grep -qi "^Content-Security-Policy: frame-ancestors 'none'" <<<"$headers" || { echo "no frame-ancestors"; kill "$pid"; exit 1; }
+page=(-H "Origin: $origin" -H "X-Client: page-one")
+expect 403 "control taken without the page's Origin" -X POST -H "X-Client: elsewhere" --data "" "${url}api/control"
+expect 403 "a step without the page's Origin" -X POST -H "X-Client: elsewhere" --data 'click invert' "${url}api/steps"
+expect 400 "control taken by no page" -X POST -H "Origin: $origin" --data "" "${url}api/control"
+expect 409 "a step from no page" -X POST -H "Origin: $origin" --data 'click invert' "${url}api/steps"
+expect 404 "a saved file's number beyond any" "${url}api/saved/99999999999999999999"
+expect 200 "control taken by the page" -X POST "${page[@]}" --data "" "${url}api/control"
+for answer in '{"number":"abc"}' '{"file":5}' '{"choice":1.5}' '{"cancel":"yes"}'; do
+  expect 400 "the answer $answer" -X POST "${page[@]}" --data "$answer" "${url}api/answer"
+done
+# The low clip to 60 and the view inverted, then the host ended as a shell ends it.
+expect 200 "the user's steps" -X POST "${page[@]}" --data $'slide start 60\nclick invert' "${url}api/steps"
+# A second host on the same settings file says what it waits for.
+first=$pid
+start second
+second=$pid pid=$first
+for _ in $(seq 1 100); do grep -q "waiting for it to store the settings file" "$work/second.log" && break; sleep 0.05; done
+grep -q "another run holds $work/settings.ini.lock" "$work/second.log" ||
+  { echo "the second host waits without a word:"; cat "$work/second.log"; kill "$first" "$second"; exit 1; }
+kill -TERM "$first"
+wait "$first" || { echo "the host ended badly:"; tail -5 "$work/first.log"; kill "$second"; exit 1; }
+grep -qx 'start = 60' "$work/settings.ini" && grep -qx 'invert = 1' "$work/settings.ini" ||
+  { echo "the settings set in the page were lost:"; cat "$work/settings.ini"; kill "$second"; exit 1; }
+# The second host, which then got the file, ends as the first did.
+for _ in $(seq 1 100); do [ -s "$work/second.url" ] && break; sleep 0.05; done
+kill -TERM "$second"
+wait "$second" || { echo "the second host ended badly:"; tail -5 "$work/second.log"; exit 1; }
+echo "the live host refuses what is not its page's, and keeps the user's settings"
