@@ -252,14 +252,29 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
   return OIIO::ImageInput::open(path, &config);
 }
 
-std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
-                                  ImageFacts* facts, std::string& why) {
+// A file opened, its header checked and its channels chosen; nullopt, with
+// why set, when any of it fails.
+struct Opened {
+  std::unique_ptr<OIIO::ImageInput> in;
+  ChannelChoice channels;
+};
+
+std::optional<Opened> open_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
   if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
   auto in = open_input(path);
   if (!in) return why = OIIO::geterror(), std::nullopt;
-  const ImageSpec& h = in->spec();
-  const auto c = choice_for(h, choice, why);
+  const auto c = choice_for(in->spec(), choice, why);
   if (!c) return std::nullopt;
+  return Opened{std::move(in), *c};
+}
+
+std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                                  ImageFacts* facts, std::string& why) {
+  auto opened = open_checked(path, choice, why);
+  if (!opened) return std::nullopt;
+  OIIO::ImageInput* const in = opened->in.get();
+  const ImageSpec& h = in->spec();
+  const ChannelChoice* const c = &opened->channels;
   int first = h.nchannels, last = -1;
   for (const int ch : {c->red, c->green, c->blue, c->alpha})
     if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
@@ -278,14 +293,11 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
 }
 
 std::optional<ImageFacts> facts_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
-  if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
-  auto in = open_input(path);
-  if (!in) return why = OIIO::geterror(), std::nullopt;
-  const ImageSpec& h = in->spec();
-  const auto c = choice_for(h, choice, why);
-  if (!c) return std::nullopt;
+  const auto opened = open_checked(path, choice, why);
+  if (!opened) return std::nullopt;
+  const ImageSpec& h = opened->in->spec();
   if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); !why.empty()) return std::nullopt;
-  return facts_of(h, *c);
+  return facts_of(h, opened->channels);
 }
 
 }  // namespace

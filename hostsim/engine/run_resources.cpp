@@ -45,8 +45,10 @@ int open_run_resources(const RunConfig& o, const ImageStore& images, const Setti
   r.keep_settings = !o.settings.empty() && settings.load && settings.save;
   if (r.keep_settings) {
     r.settings_lock = std::make_unique<FileLock>(o.settings, [&reporter, &o](const std::string& lock) {
-      reporter.tell(Reporter::Level::kNote, {"", "another run holds " + lock + ": waiting for it to store the "
-                                                     "settings file " + o.settings + " before reading it"});
+      reporter.tell(Reporter::Level::kNote, {"", "another run holds " + lock +
+                                                     ": waiting for it to store the "
+                                                     "settings file " +
+                                                     o.settings + " before reading it"});
     });
     if (r.settings_lock->error()) return stop(reporter, kExitWrite, r.settings_lock->error().text());
     Problem warning;

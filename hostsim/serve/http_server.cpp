@@ -223,7 +223,8 @@ void get_report(Site& site, const httplib::Request&, httplib::Response& res) {
 }
 
 void post_control(Site& site, const httplib::Request& req, httplib::Response& res) {
-  if (req.get_header_value("X-Client").empty()) return refuse(res, 400, "control is taken by a page: name it in X-Client");
+  if (req.get_header_value("X-Client").empty())
+    return refuse(res, 400, "control is taken by a page: name it in X-Client");
   site.live.take_control(req.get_header_value("X-Client"));
   send_json(res, Json{{"error", ""}});
 }
