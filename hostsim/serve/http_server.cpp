@@ -165,7 +165,7 @@ void get_events(Site& site, const httplib::Request&, httplib::Response& res) {
 void post_steps(Site& site, const httplib::Request& req, httplib::Response& res) {
   if (!acting(site, req, res)) return;
   const LiveHost::Outcome outcome = site.live.run_steps(req.body);
-  const int status = outcome.error.empty() ? 200 : 422;
+  const int status = outcome.refused ? 409 : outcome.error.empty() ? 200 : 422;
   Json body{{"error", outcome.error}, {"question", outcome.question}, {"plugin_ms", outcome.plugin_ms}};
   if (!req.has_param("pictures")) {
     body["state"] = site.live.state();
@@ -229,6 +229,13 @@ void post_control(Site& site, const httplib::Request& req, httplib::Response& re
   send_json(res, Json{{"error", ""}});
 }
 
+// A page that goes away says so with a beacon, which carries no headers of
+// its own: the page's name comes as the body.
+void post_release(Site& site, const httplib::Request& req, httplib::Response& res) {
+  site.live.release_control(req.body);
+  send_json(res, Json{{"error", ""}});
+}
+
 struct Route {
   bool post;
   const char* pattern;
@@ -251,6 +258,7 @@ const Route kRoutes[] = {
     {true, "/api/report", post_report},
     {false, "/report.html", get_report},
     {true, "/api/control", post_control},
+    {true, "/api/release", post_release},
 };
 
 // The server's settings: its threads, the largest request, the checks

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/panel_interface.h"
 #include "hostsim/base/cp1252.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/panel_painter.h"
@@ -14,6 +15,44 @@ namespace fs = std::filesystem;
 namespace hostsim {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A step of the page's that the host's state does not allow: the page offers
+// only what the state allows, and a request out of turn (an old page, a
+// second click) is refused here, before it reaches the plug-in, so that it
+// is never taken for a fault of the plug-in's. Empty when the step may run.
+std::string out_of_turn(const Step& step, Lifecycle now) {
+  const bool open = now == Lifecycle::kPanelOpen;
+  switch (step.kind) {
+    case Step::kOpen:
+      if (now != Lifecycle::kNoRecord) return "the plug-in is open already";
+      break;
+    case Step::kParameters:
+      if (now == Lifecycle::kNoRecord) return "the plug-in is not open yet";
+      if (open) return "the panel is open already";
+      break;
+    case Step::kEvent:
+      if (step.a == EVT_PANEL_OPENED) {
+        if (open) return "the panel is open already";
+      } else if (step.a == EVT_PANEL_CLOSED) {
+        // The host reports the panel gone once the plug-in has closed it.
+        if (now != Lifecycle::kPanelOpen && now != Lifecycle::kPanelClosed) return "the panel is not open";
+      } else if (!open) {
+        return "the panel is not open";
+      }
+      break;
+    case Step::kMove:
+    case Step::kClick:
+    case Step::kSlide:
+      if (!open) return "the panel is not open: open it first";
+      break;
+    default: break;
+  }
+  return {};
+}
+
+}  // namespace
 
 LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
     : run_(run), reporter_(reporter), out_(std::move(out)) {
@@ -109,6 +148,11 @@ void LiveHost::host_thread() {
     if (parsed.error) outcome.error = parsed.error.text();
     const auto started = std::chrono::steady_clock::now();
     for (Step step : parsed.steps) {
+      if (const std::string why = out_of_turn(step, run_.host().lifecycle()); !why.empty()) {
+        outcome.error = why;
+        outcome.refused = true;
+        break;
+      }
       // The session's lines are the page's steps, counted from the first.
       step.line = next_line_++;
       if (const SessionFailure failure = run_.step(step)) {
@@ -142,6 +186,16 @@ bool LiveHost::may_act(const std::string& client) {
   if (client.empty()) return false;
   if (controller_.empty()) controller_ = client;
   return controller_ == client;
+}
+
+void LiveHost::release_control(const std::string& client) {
+  {
+    std::lock_guard<std::mutex> lock(engine_);
+    if (client.empty() || controller_ != client) return;
+    controller_.clear();
+    ++version_;
+  }
+  publish("state", state());
 }
 
 void LiveHost::take_control(const std::string& client) {

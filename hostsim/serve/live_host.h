@@ -38,6 +38,7 @@ class LiveHost {
     std::string error;      // a line that is no step, or a step that failed
     bool question = false;  // the steps wait for the answer to a question
     double plugin_ms = 0;   // time inside the plug-in's entry points
+    bool refused = false;   // a step the host's state does not allow: none of it ran
   };
   // Runs the lines as session steps; returns when they have run or a
   // question waits for its answer.
@@ -50,6 +51,8 @@ class LiveHost {
   // that names no page neither acts nor takes control.
   bool may_act(const std::string& client);
   void take_control(const std::string& client);
+  // A page that goes away gives control back, when it has it.
+  void release_control(const std::string& client);
 
   // Snapshots, each taken between steps or while a question waits.
   nlohmann::ordered_json state();

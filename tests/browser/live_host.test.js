@@ -157,8 +157,10 @@ test.describe.serial('the live host', () => {
   });
 
   test('Escape in each dialog answers as its Cancel, and the host waits for nothing', async () => {
-    if (await page.locator('#take-control').isVisible()) await page.locator('#take-control').click();
-    await expect(page.locator('#take-control')).toBeHidden();
+    // Control back on this page: taken over, or given back by the page that closed.
+    const take = page.locator('#take-control');
+    if (await take.isVisible()) await take.click({ timeout: 3000 }).catch(() => {});
+    await expect(take).toBeHidden();
     const before = (await state()).saved.length;
     // The number and choice dialogs, then the file dialog, each closed with Escape.
     await page.locator('.control[data-id="9"]').click();
@@ -188,6 +190,31 @@ test.describe.serial('the live host', () => {
     await page.keyboard.press('i');
     await expect.poll(async () => (await state()).error || '').toBe('');
     await page.keyboard.press('i');
+  });
+
+  test('a page that reloads keeps control, and out-of-turn requests are refused before the plug-in', async () => {
+    // Control back on this page: taken over, or given back by the page that closed.
+    const take = page.locator('#take-control');
+    if (await take.isVisible()) await take.click({ timeout: 3000 }).catch(() => {});
+    await expect(take).toBeHidden();
+    await page.reload();
+    await expect(page.locator('#low')).not.toHaveText('-');
+    // The page that went away gave control back: the reloaded one acts at once.
+    const before = (await state()).version;
+    await page.keyboard.press('i');
+    await expect.poll(async () => (await state()).version).toBeGreaterThan(before);
+    await expect(page.locator('#take-control')).toBeHidden();
+    await page.keyboard.press('i');
+    // With the panel open, Open panel is not offered, and asked for anyway it is refused, not run.
+    await expect(page.locator('#open-panel')).toBeDisabled();
+    const refused = await page.evaluate(async () => {
+      const r = await fetch('/api/steps', { method: 'POST', body: 'parameters 0\nevent opened',
+        headers: { 'X-Client': (await (await fetch('/api/state')).json()).controller } });
+      return { status: r.status, body: await r.json() };
+    });
+    expect(refused.status).toBe(409);
+    expect(refused.body.error).toContain('the panel is open already');
+    expect(host.log()).not.toContain('violation (');
   });
 
   test('a request from elsewhere is refused', async ({ request }) => {

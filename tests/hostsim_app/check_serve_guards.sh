@@ -40,6 +40,9 @@ expect 200 "control taken by the page" -X POST "${page[@]}" --data "" "${url}api
 for answer in '{"number":"abc"}' '{"file":5}' '{"choice":1.5}' '{"cancel":"yes"}'; do
   expect 400 "the answer $answer" -X POST "${page[@]}" --data "$answer" "${url}api/answer"
 done
+# Requests out of turn are refused before they reach the plug-in, never taken for its violations.
+expect 409 "opening the open panel" -X POST "${page[@]}" --data $'parameters 0\nevent opened' "${url}api/steps"
+grep -q 'the panel is open already' "$work/body" || { echo "no reason for the refusal: $(cat "$work/body")"; kill "$pid"; exit 1; }
 # The low clip to 60 and the view inverted, then the host ended as a shell ends it.
 expect 200 "the user's steps" -X POST "${page[@]}" --data $'slide start 60\nclick invert' "${url}api/steps"
 # A second host on the same settings file says what it waits for.
@@ -51,6 +54,7 @@ grep -q "another run holds $work/settings.ini.lock" "$work/second.log" ||
   { echo "the second host waits without a word:"; cat "$work/second.log"; kill "$first" "$second"; exit 1; }
 kill -TERM "$first"
 wait "$first" || { echo "the host ended badly:"; tail -5 "$work/first.log"; kill "$second"; exit 1; }
+grep -q ' 0 violations' "$work/first.log" || { echo "a refused request was taken for a violation:"; cat "$work/first.log"; kill "$second"; exit 1; }
 grep -qx 'start = 60' "$work/settings.ini" && grep -qx 'invert = 1' "$work/settings.ini" ||
   { echo "the settings set in the page were lost:"; cat "$work/settings.ini"; kill "$second"; exit 1; }
 # The second host, which then got the file, ends as the first did.

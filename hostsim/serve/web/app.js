@@ -144,6 +144,10 @@ async function render() {
     ` of ${layer.first}–${layer.last} · ${state.image.width} × ${state.image.height}`;
   $('language').value = state.language;
   $('take-control').hidden = !state.controller || state.controller === client;
+  // Only what the host's state allows is offered.
+  const panelOpen = state.lifecycle === 'panel-open';
+  $('open-panel').disabled = panelOpen;
+  $('close-panel').disabled = !panelOpen;
   if (state.error) say(state.error);
   showHistogram();
   showSaved();
@@ -346,6 +350,8 @@ $('report').addEventListener('click', async () => {
   if (reply.ok) window.open(reply.report, '_blank');
 });
 $('take-control').addEventListener('click', async () => { await post('/api/control', ''); await refresh(); });
+// A page that goes away (closed, reloaded) gives control back.
+window.addEventListener('pagehide', () => navigator.sendBeacon('/api/release', client));
 $('actual-size').addEventListener('change', (e) => {
   $('view-frame').classList.toggle('actual', e.target.checked);
   drawnVersion = -1;
@@ -374,6 +380,8 @@ document.addEventListener('keydown', (e) => {
   const step = keys[e.key] || keys[e.key.toLowerCase()];
   if (!step) return;
   e.preventDefault();
+  // The panel's keys act on the panel: with it closed they are not offered.
+  if (step !== 'undo' && state && state.lifecycle !== 'panel-open') return say('the panel is not open: open it first');
   steps(step);
 });
 
