@@ -8,13 +8,13 @@ const plugin = process.env.PLUGIN;
 const source = process.env.SOURCE_DIR;
 const work = process.env.WORK_DIR || '/tmp/mattelens-browser';
 
-// Starts the live host on a free port; resolves to { url, stop }.
-function startHost(name, extra = []) {
+// Starts the live host on a free port, or the one given; resolves to { url, stop }.
+function startHost(name, extra = [], port = '0') {
   const out = path.join(work, name);
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   const args = ['serve', '--plugin', plugin, '--project', path.join(source, 'examples/project'), '--out', out,
-    '--settings', path.join(out, 'settings.ini'), '--transcript', path.join(out, 'transcript.jsonl'), '--port', '0',
+    '--settings', path.join(out, 'settings.ini'), '--transcript', path.join(out, 'transcript.jsonl'), '--port', String(port),
     ...extra];
   const child = spawn(hostsim, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';

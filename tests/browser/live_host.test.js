@@ -232,3 +232,28 @@ test.describe.serial('the live host', () => {
     expect(large.status()).toBe(413);
   });
 });
+
+test('a page whose host ended says so, offers nothing, and takes up again when it is back', async ({ browser }) => {
+  const first = await startHost('offline');
+  const page = await browser.newPage();
+  await page.goto(first.url);
+  await expect(page.locator('#low')).toHaveText('0');
+  expect(await first.stop()).toBe(0);
+  await expect(page.locator('#status')).toContainText('The live host has ended');
+  await expect(page.locator('#undo')).toBeDisabled();
+  await expect(page.locator('body')).toHaveClass(/offline/);
+  // A click on the dead page raises nothing.
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.keyboard.press('i');
+  // The host back on the same address: the page takes up its state.
+  const port = new URL(first.url).port;
+  const again = await startHost('offline-again', [], port);
+  await expect(page.locator('body')).not.toHaveClass(/offline/, { timeout: 15000 });
+  await expect(page.locator('#undo')).toBeEnabled();
+  await expect(page.locator('#status')).not.toContainText('has ended');
+  expect(errors).toEqual([]);
+  await page.close();
+  expect(await again.stop()).toBe(0);
+});
+

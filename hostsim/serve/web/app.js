@@ -8,6 +8,7 @@ const MINISLIDER = 0x80000;      // the control kind of a minislider
 const $ = (id) => document.getElementById(id);
 
 let state = null;
+let offline = false;        // the host has ended: nothing is offered until it is back
 let drawnVersion = -1;
 let drawing = null;              // the drawing running, so that drawings never overlap
 let shownQuestion = null;
@@ -17,7 +18,10 @@ window.mlTimings = [];
 function say(text) { $('status').textContent = text || ''; }
 
 async function post(path, body) {
-  const response = await fetch(path, { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body });
+  if (offline) return { ok: false, status: 0 };
+  const response = await fetch(path, { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body })
+    .catch(() => null);
+  if (!response) return { ok: false, status: 0 };
   const reply = await response.json().catch(() => ({}));
   if (!response.ok) say(reply.error || `${path}: ${response.status}`);
   return { ok: response.ok, status: response.status, ...reply };
@@ -48,9 +52,11 @@ async function steps(lines) {
 // height and RGBA bytes, then the view's width, height, channels and bytes,
 // each number 32 bits, least significant byte first.
 async function postSteps(lines) {
+  if (offline) return { ok: false, status: 0 };
   const query = `pictures&scale=${SCALE}&${viewSize()}`;
   const response = await fetch(`/api/steps?${query}`,
-    { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines });
+    { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines }).catch(() => null);
+  if (!response) return { ok: false, status: 0 };
   if (!(response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
     const reply = await response.json().catch(() => ({}));
     if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
@@ -130,7 +136,9 @@ async function draw(version, pictures) {
 }
 
 async function refresh() {
-  state = await (await fetch('/api/state', { cache: 'no-store' })).json();
+  const response = await fetch('/api/state', { cache: 'no-store' }).catch(() => null);
+  if (!response) return;  // the event stream says when the host is back
+  state = await response.json();
   await render();
 }
 
@@ -400,5 +408,19 @@ events.addEventListener('message', (e) => {
   dialog.querySelector('.q').textContent = JSON.parse(e.data).text;
   if (!dialog.open) dialog.showModal();
 });
+
+// A host that has ended is said so, and nothing is offered until it is back:
+// the event stream tries again by itself, and its opening brings the page
+// the new host's state.
+function setOffline(on) {
+  if (on === offline) return;
+  offline = on;
+  document.body.classList.toggle('offline', on);
+  for (const b of document.querySelectorAll('header button, header select')) b.disabled = on;
+  say(on ? 'The live host has ended: this page waits for it to come back.' : '');
+  if (!on) refresh();
+}
+events.addEventListener('error', () => setOffline(true));
+events.addEventListener('open', () => setOffline(false));
 
 refresh();
