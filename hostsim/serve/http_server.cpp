@@ -150,6 +150,7 @@ void get_events(Site& site, const httplib::Request&, httplib::Response& res) {
   LiveHost& live = site.live;
   res.set_chunked_content_provider("text/event-stream", [&live, cursor](size_t, httplib::DataSink& sink) {
     const auto events = live.events_after(*cursor, std::chrono::milliseconds(10000));
+    if (live.events_ended()) return false;
     if (events.empty()) return sink.write(": still here\n\n", 14);
     for (const auto& [seq, text] : events) {
       if (!sink.write(text.data(), text.size())) return false;
@@ -329,6 +330,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   std::thread ender([&] {
     int signal_number = 0;
     sigwait(&endings, &signal_number);
+    live.end_events();
     server.stop();
   });
   server.listen_after_bind();

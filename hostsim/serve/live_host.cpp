@@ -76,7 +76,7 @@ void LiveHost::stop() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
-  events_ready_.notify_all();
+  end_events();
 }
 
 void LiveHost::publish(const std::string& kind, const Json& data) {
@@ -95,12 +95,25 @@ void LiveHost::publish(const std::string& kind, const Json& data) {
 
 std::vector<std::pair<uint64_t, std::string>> LiveHost::events_after(uint64_t after, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(events_mutex_);
-  auto newer = [&] { return first_event_ + events_.size() - 1 > after || stopping_; };
+  auto newer = [&] { return first_event_ + events_.size() - 1 > after || events_ended_; };
   events_ready_.wait_for(lock, wait, newer);
   std::vector<std::pair<uint64_t, std::string>> out;
   for (uint64_t seq = std::max(after + 1, first_event_); seq < first_event_ + events_.size(); ++seq)
     out.emplace_back(seq, events_[seq - first_event_]);
   return out;
+}
+
+void LiveHost::end_events() {
+  {
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    events_ended_ = true;
+  }
+  events_ready_.notify_all();
+}
+
+bool LiveHost::events_ended() {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  return events_ended_;
 }
 
 uint64_t LiveHost::last_event() {

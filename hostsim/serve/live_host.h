@@ -76,6 +76,10 @@ class LiveHost {
   // The events after sequence number after (state, record, question,
   // message), each "event: KIND\ndata: JSON\n\n", waiting up to wait for one.
   std::vector<std::pair<uint64_t, std::string>> events_after(uint64_t after, std::chrono::milliseconds wait);
+  // Ends every event stream at once, so that the server can stop without
+  // waiting for the pages' long waits; events_ended() says so to the streams.
+  void end_events();
+  bool events_ended();
   // The sequence number of the last event so far (0 before the first).
   uint64_t last_event();
 
@@ -114,6 +118,7 @@ class LiveHost {
   std::condition_variable events_ready_;
   std::deque<std::string> events_;
   uint64_t first_event_ = 1;  // the sequence number of events_.front()
+  bool events_ended_ = false;
 
   std::thread thread_;
 };
