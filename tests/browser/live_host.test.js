@@ -217,6 +217,23 @@ test.describe.serial('the live host', () => {
     expect(host.log()).not.toContain('violation (');
   });
 
+  test('the panel is reachable from the keyboard, its help with its line breaks', async () => {
+    const take = page.locator('#take-control');
+    if (await take.isVisible()) await take.click({ timeout: 3000 }).catch(() => {});
+    const invert = page.locator('.control[data-id="3"]');
+    await expect(invert).toHaveAttribute('role', 'button');
+    await expect(page.locator('.control[data-id="1"]')).toHaveAttribute('role', 'slider');
+    await invert.focus();
+    const help = await page.locator('#help').evaluate((el) => ({ text: el.textContent, height: el.clientHeight,
+      line: parseFloat(getComputedStyle(el).lineHeight) }));
+    expect(help.text).toContain('\n');
+    expect(help.height).toBeGreaterThan(2 * help.line);
+    const before = (await state()).version;
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => (await state()).version).toBeGreaterThan(before);
+    await page.keyboard.press('Enter');
+  });
+
   test('a request from elsewhere is refused', async ({ request }) => {
     const port = new URL(host.url).port;
     const foreign = await request.get(`${host.url}api/state`, { headers: { Origin: 'http://example.invalid' } });

@@ -183,8 +183,30 @@ function layOutControls() {
     el.addEventListener('mouseleave', () => { $('help').innerHTML = '&nbsp;'; });
     // Steps name the control as the session language does (its id where it has no name).
     const name = c.name || c.id;
-    if (c.kind === MINISLIDER) dragToSlide(el, name);
-    else el.addEventListener('click', () => steps(`click ${name}`));
+    // Reachable with Tab and named as what it does: Enter or Space presses a
+    // button, the arrow keys move a minislider a step.
+    el.tabIndex = 0;
+    el.setAttribute('role', c.kind === MINISLIDER ? 'slider' : 'button');
+    el.setAttribute('aria-label', `${name}: ${(c.help || '').split('\n')[0]}`);
+    el.addEventListener('focus', () => { $('help').textContent = c.help || ''; });
+    if (c.kind === MINISLIDER) {
+      dragToSlide(el, name);
+      el.addEventListener('keydown', (e) => {
+        const step = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1 }[e.key];
+        if (!step) return;
+        e.preventDefault();
+        e.stopPropagation();
+        steps(`slide ${name} ${e.shiftKey ? step * 10 : step}`);
+      });
+    } else {
+      el.addEventListener('click', () => steps(`click ${name}`));
+      el.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return;
+        e.preventDefault();
+        e.stopPropagation();
+        steps(`click ${name}`);
+      });
+    }
     layer.appendChild(el);
   }
 }
