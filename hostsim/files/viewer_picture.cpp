@@ -51,6 +51,33 @@ Samples nearest_samples(const Image& view, int32_t width, int32_t height) {
   return s;
 }
 
+// A grey view reduced so that nothing that stands out of its surroundings
+// vanishes: each pixel shown takes, of the block of the view it covers, the
+// extreme further from the block's mean. A one-pixel hole in white keeps its
+// black, a speck in black its white; an even block keeps its level.
+void reduce_grey(const Image& view, size_t r, int32_t width, int32_t height, uint8_t* to) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
+  const auto stride = static_cast<size_t>(view.width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t y0 = int64_t{y} * view.height / height, y1 = std::max(y0 + 1, int64_t{y + 1} * view.height / height);
+    for (int32_t x = 0; x < width; ++x) {
+      const int64_t x0 = int64_t{x} * view.width / width, x1 = std::max(x0 + 1, int64_t{x + 1} * view.width / width);
+      unsigned low = 255, high = 0, sum = 0;
+      for (int64_t j = y0; j < y1; ++j) {
+        const uint8_t* p = bytes + static_cast<size_t>(j) * stride + static_cast<size_t>(x0) * 4 + r;
+        for (int64_t i = x0; i < x1; ++i, p += 4) {
+          low = std::min<unsigned>(low, *p);
+          high = std::max<unsigned>(high, *p);
+          sum += *p;
+        }
+      }
+      const auto count = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+      // Compared as sums: high - mean against mean - low.
+      *to++ = static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
+    }
+  }
+}
+
 bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t b) {
   for (const size_t row : s.rows)
     for (const size_t column : s.columns) {
@@ -81,6 +108,10 @@ ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_
   shown.channels = grey ? 1 : 4;
   shown.bytes.assign(s.columns.size() * s.rows.size() * static_cast<size_t>(shown.channels), '\0');
   auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
+  if (grey && shrink < 1.0) {
+    reduce_grey(view, r, shown.width, shown.height, to);
+    return shown;
+  }
   for (const size_t row : s.rows)
     for (const size_t column : s.columns) {
       const uint8_t* p = bytes + row + column;

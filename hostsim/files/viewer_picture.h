@@ -26,9 +26,10 @@ struct ViewBytes {
   int channels = 4;
 };
 
-// The view shrunk, the nearest pixel taken, to fit within fit_width x
-// fit_height when those are positive and smaller; its proportions kept,
-// never larger than it is.
+// The view shrunk to fit within fit_width x fit_height when those are
+// positive and smaller, its proportions kept, never larger than it is. A grey
+// view is reduced by the extremes of each block, so that one-pixel holes and
+// specks stay visible at any size; a colour one takes the nearest pixel.
 ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height);
 
 }  // namespace hostsim
