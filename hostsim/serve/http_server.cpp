@@ -82,6 +82,7 @@ int32_t query_int(const httplib::Request& req, const char* name, int32_t fallbac
 struct Site {
   LiveHost& live;
   const ServeConfig& config;
+  const ImageStore& images;
 };
 
 using Handler = void (*)(Site&, const httplib::Request&, httplib::Response&);
@@ -137,6 +138,14 @@ void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) 
   if (failed != std::errc() || end != digits.data() + digits.size()) return refuse(res, 404, "no such saved file");
   const auto file = site.live.saved_file(index);
   if (!file) return refuse(res, 404, "no such saved file");
+  // ?thumbnail: a small picture of it for the page's list, as a data: URI,
+  // so that a list of many 4K files costs the page little.
+  if (req.has_param("thumbnail")) {
+    Problem problem;
+    const auto picture = site.images.read(*file, ChannelOrder::rgba(), {}, nullptr, problem);
+    if (!picture) return refuse(res, 404, problem.text());
+    return send_json(res, Json{{"uri", site.images.thumbnail(*picture, ChannelOrder::rgba(), 240)}});
+  }
   std::ifstream in(*file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   if (!in && !in.eof()) return refuse(res, 500, "cannot read " + *file);
@@ -312,7 +321,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   httplib::Server server;
   int port = 0;
   configure(server, port);
-  Site site{live, config};
+  Site site{live, config, images};
   add_routes(server, site);
 
   port = config.port == 0 ? server.bind_to_any_port("127.0.0.1")

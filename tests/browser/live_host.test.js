@@ -71,6 +71,8 @@ test.describe.serial('the live host', () => {
   });
 
   test('a save answered through the dialogs writes the grey views', async () => {
+    const savedRequests = [];
+    page.on('request', (r) => { if (r.url().includes('/api/saved/')) savedRequests.push(r.url()); });
     await page.locator('.control[data-id="9"]').click();
     const file = page.locator('dialog#file');
     await expect(file).toBeVisible();
@@ -91,8 +93,17 @@ test.describe.serial('the live host', () => {
     await choice.locator('.first').click();
     await expect.poll(async () => (await state()).saved).toEqual(['saved/c/renders/shot00002.png',
       'saved/c/renders/shot00003.png']);
+    // The list is hidden: nothing of the saved files is fetched.
+    expect(savedRequests).toEqual([]);
     await page.locator('.tabs button[data-tab=saved]').click();
     await expect(page.locator('#saved-list img')).toHaveCount(2);
+    // Shown, it fetches each file once, as a thumbnail.
+    await expect.poll(() => page.locator('#saved-list img').evaluateAll((imgs) => imgs.every((i) => i.naturalWidth > 0)))
+      .toBe(true);
+    expect(savedRequests.length).toBe(2);
+    expect(savedRequests.every((u) => u.endsWith('?thumbnail'))).toBe(true);
+    const widths = await page.locator('#saved-list img').evaluateAll((imgs) => imgs.map((i) => i.naturalWidth));
+    expect(Math.max(...widths)).toBeLessThanOrEqual(240);
     // The file holds the grey view of image 3 with the clips and the inversion on the panel.
     const saved = await page.evaluate(async () => {
       const bitmap = await createImageBitmap(await (await fetch('/api/saved/1')).blob());

@@ -346,12 +346,18 @@ $('filter').addEventListener('input', () => {
 });
 
 let savedShown = 0;
+// The saved files' list: small thumbnails, fetched only while the list is
+// shown, each once.
 function showSaved() {
   $('saved-count').textContent = state.saved.length ? `(${state.saved.length})` : '';
+  if (!$('saved').classList.contains('on')) return;
   for (; savedShown < state.saved.length; ++savedShown) {
     const li = document.createElement('li');
     const img = document.createElement('img');
-    img.src = `/api/saved/${savedShown}`;
+    const index = savedShown;
+    fetch(`/api/saved/${index}?thumbnail`, { cache: 'no-store' }).then((r) => r.json()).then((t) => {
+      if (t.uri) img.src = t.uri;
+    }).catch(() => {});
     img.alt = state.saved[savedShown];
     const caption = document.createElement('span');
     caption.textContent = state.saved[savedShown];
@@ -365,6 +371,7 @@ for (const tab of document.querySelectorAll('.tabs button')) {
     for (const t of document.querySelectorAll('.tabs button, .tab')) t.classList.remove('on');
     tab.classList.add('on');
     $(tab.dataset.tab).classList.add('on');
+    if (state) showSaved();
   });
 }
 
