@@ -152,6 +152,11 @@ void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) 
   res.set_content(std::move(bytes), type_of(*file));
 }
 
+void get_history(Site& site, const httplib::Request&, httplib::Response& res) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(site.live.record_history(3000), "application/json");
+}
+
 // The events from now on; the page takes the state it starts from first.
 void get_events(Site& site, const httplib::Request&, httplib::Response& res) {
   auto cursor = std::make_shared<uint64_t>(site.live.last_event());
@@ -263,6 +268,7 @@ const Route kRoutes[] = {
     {false, "/api/image.rgba", get_image},
     {false, R"(/api/saved/(\d+))", get_saved},
     {false, "/api/events", get_events},
+    {false, "/api/history", get_history},
     {true, "/api/steps", post_steps},
     {true, "/api/answer", post_answer},
     {true, "/api/report", post_report},

@@ -116,6 +116,22 @@ bool LiveHost::events_ended() {
   return events_ended_;
 }
 
+std::string LiveHost::record_history(size_t most) {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  // The records among the events kept, the last ones, as a JSON array.
+  static const std::string kPrefix = "event: record\ndata: ";
+  std::vector<const std::string*> records;
+  for (auto it = events_.rbegin(); it != events_.rend() && records.size() < most; ++it)
+    if (it->rfind(kPrefix, 0) == 0) records.push_back(&*it);
+  std::string out = "[";
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const std::string& e = **it;
+    if (out.size() > 1) out += ",";
+    out.append(e, kPrefix.size(), e.size() - kPrefix.size() - 2);  // without the blank line that ends it
+  }
+  return out + "]";
+}
+
 uint64_t LiveHost::last_event() {
   std::lock_guard<std::mutex> lock(events_mutex_);
   return first_event_ + events_.size() - 1;

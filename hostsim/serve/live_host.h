@@ -80,6 +80,9 @@ class LiveHost {
   // waiting for the pages' long waits; events_ended() says so to the streams.
   void end_events();
   bool events_ended();
+  // The last records of the transcript so far, at most most of them, as a JSON
+  // array: the history a page shows when it loads.
+  std::string record_history(size_t most);
   // The sequence number of the last event so far (0 before the first).
   uint64_t last_event();
 

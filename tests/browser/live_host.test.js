@@ -210,6 +210,9 @@ test.describe.serial('the live host', () => {
     await expect(take).toBeHidden();
     await page.reload();
     await expect(page.locator('#low')).not.toHaveText('-');
+    // The reloaded page shows the transcript so far.
+    await expect(page.locator('#records li.step').first()).toBeAttached();
+    expect(await page.locator('#records li').count()).toBeGreaterThan(10);
     // The page that went away gave control back: the reloaded one acts at once.
     const before = (await state()).version;
     await page.keyboard.press('i');

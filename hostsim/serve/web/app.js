@@ -438,6 +438,15 @@ events.addEventListener('message', (e) => {
   if (!dialog.open) dialog.showModal();
 });
 
+// The transcript so far, shown when the page loads; what comes after arrives
+// as events.
+fetch('/api/history', { cache: 'no-store' }).then((r) => r.json()).then((records) => {
+  const later = [...$('records').children];
+  $('records').replaceChildren();
+  for (const r of records) addRecord(r);
+  $('records').append(...later);
+}).catch(() => {});
+
 // A host that has ended is said so, and nothing is offered until it is back:
 // the event stream tries again by itself, and its opening brings the page
 // the new host's state.
