@@ -32,7 +32,9 @@ void check(const std::string& path, const hostsim::ReadChoice& choice) {
       std::abort();
     if (image->pixels.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height)) std::abort();
     if (facts.width != image->width || facts.height != image->height) std::abort();
-    if (!facts.has_alpha && (image->pixels.empty() || (image->pixels[0] >> 24) != 255)) std::abort();
+    // Without alpha a pixel is opaque, or transparent outside the data window.
+    for (const uint32_t p : image->pixels)
+      if (!facts.has_alpha && (p >> 24) != 255 && (p >> 24) != 0) std::abort();
   } else if (error.text().find(path) == std::string::npos) {
     std::abort();  // a failure names the file
   }

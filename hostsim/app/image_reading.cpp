@@ -207,11 +207,33 @@ std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& ch
   return c;
 }
 
+// A signed 32-bit number of an OpenEXR header, least significant byte first.
+bool read_int32(std::istream& in, int64_t& value) {
+  unsigned char b[4] = {};
+  if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+  value = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  return true;
+}
+
+// A box2i window of an OpenEXR header, read where in stands: its sides must
+// be 1 to kLargestSide pixels. Empty when they are.
+std::string window_problem(std::istream& in, const std::string& name) {
+  int64_t v[4] = {};
+  for (int64_t& value : v)
+    if (!read_int32(in, value)) return "its header is cut short";
+  const int64_t width = v[2] - v[0] + 1, height = v[3] - v[1] + 1;
+  if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide)
+    return "its header's " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than " + std::to_string(kLargestSide) + " a side";
+  return {};
+}
+
 // An OpenEXR header is a list of attributes, each a name, a type and the
-// size of its value; the decoder allocates each value at its declared size
-// before it reads it. A size beyond what the file holds is refused here, so
-// that a damaged header cannot make it allocate gigabytes. Empty when the
-// file is no OpenEXR file or its sizes fit.
+// size of its value; the decoder allocates each value at its declared size,
+// and sizes its tables by the windows, before it reads further. A size
+// beyond what the file holds, or a window beyond the bound, is refused
+// here, so that a damaged header cannot make it allocate gigabytes or spend
+// minutes. Empty when the file is no OpenEXR file or its header fits.
 std::string exr_sizes_problem(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char start[8] = {};
@@ -228,14 +250,15 @@ std::string exr_sizes_problem(const std::string& path) {
       if (!std::getline(in, name, '\0')) return "its header is cut short";
       if (name.empty()) break;
       if (attributes > 4096 || !std::getline(in, type, '\0')) return "its header is damaged";
-      unsigned char bytes[4] = {};
-      if (!in.read(reinterpret_cast<char*>(bytes), 4)) return "its header is cut short";
-      const uint32_t word =
-          uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-      const int64_t size = static_cast<int32_t>(word);
+      int64_t size = 0;
+      if (!read_int32(in, size)) return "its header is cut short";
       if (size < 0 || size > file_size - static_cast<int64_t>(in.tellg()))
         return "its header's attribute " + name + " declares " + std::to_string(size) +
                " bytes, more than the file holds";
+      if (type == "box2i" && size == 16 && (name == "dataWindow" || name == "displayWindow")) {
+        if (std::string why = window_problem(in, name); !why.empty()) return why;
+        continue;
+      }
       in.seekg(size, std::ios::cur);
     }
     if (!multipart || in.peek() == 0) return {};
