@@ -194,6 +194,69 @@ void report(const char* render, double time, const char* floor_name, double floo
                time / floor <= goal);
 }
 
+// The lean host signed into its record, the plug-in opened on it with its
+// panel, the clips the settings hold.
+void open_on_lean_host(LeanHost& h, const hostsim::PluginEntryPoints& plugin, int32_t start, int32_t end,
+                       RequesterHandle panel) {
+  h.start = std::to_string(start);
+  h.end = std::to_string(end);
+  LeanHost* self = &h;
+  std::memcpy(h.record.host_reserved0, &self, sizeof self);
+  h.record.host_version_major = 11;
+  h.record.host_version_minor = 5;
+  h.record.host_call = &host_callback;
+  h.record.channel_position[0] = 0;
+  h.record.channel_position[1] = 1;
+  h.record.channel_position[2] = 2;
+  h.record.channel_position[3] = 3;
+  load_image(h, 64, 64);
+  plugin.open(&h.record);
+  plugin.parameters(&h.record, 0);
+  int32_t data[2] = {0, 0};
+  plugin.msg(&h.record, EVT_PANEL_OPENED, panel, data);
+}
+
+// Renders of one size timed, rounds of each kind, and their ratios told;
+// false when the save did not render as often as expected.
+bool time_one_size(LeanHost& h, const hostsim::PluginEntryPoints& plugin, RequesterHandle panel, int32_t width,
+                   int32_t height, int32_t rounds, const std::string& label, bool goals) {
+  load_image(h, width, height);
+  h.previews.clear();
+  h.writes.clear();
+  h.restores.clear();
+  std::vector<double> copies, floors;
+  int32_t data[2] = {CTL_INVERT, 0};
+  for (int32_t i = 0; i < rounds; ++i) {
+    data[0] = CTL_INVERT;
+    plugin.msg(&h.record, EVT_BUTTON_CLICKED, panel, data);
+    floors.push_back(time_preview_floor(h));
+    // Copies back to back, so that the fastest is one with the images as
+    // warm as a render finds them.
+    for (int k = 0; k < 3; ++k) copies.push_back(time_memcpy(h));
+  }
+  h.frames = rounds;
+  h.numbers_asked = 0;
+  data[0] = CTL_SAVE;
+  plugin.msg(&h.record, EVT_BUTTON_CLICKED, panel, data);
+  // The save ends by choosing the image it started from again, and shows
+  // its preview: that last render after an image is chosen is no write.
+  if (h.previews.size() != static_cast<size_t>(rounds) || h.writes.size() != static_cast<size_t>(rounds) + 1) {
+    std::fprintf(stderr,
+                 "bench_dll_render: %zu previews and %zu renders after an image was chosen, %d and %d expected\n",
+                 h.previews.size(), h.writes.size(), rounds, rounds + 1);
+    return false;
+  }
+  h.writes.pop_back();
+  // The floor is the faster of the host's own copies and the plug-in's
+  // restores after each save, which are the same copy timed the same way.
+  report("write", fastest(h.writes), "floor: memcpy", std::min(fastest(copies), fastest(h.restores)), 1.3, label,
+         goals);
+  report("preview", fastest(h.previews), "floor: memcpy + a bare call a pixel", fastest(floors), 1.15, label, goals);
+  std::printf("  the host's memcpy %.3f ms, the plug-in's restore after each save %.3f ms\n", fastest(copies),
+              fastest(h.restores));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,23 +278,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   LeanHost h;
-  h.start = std::to_string(start);
-  h.end = std::to_string(end);
-  LeanHost* self = &h;
-  std::memcpy(h.record.host_reserved0, &self, sizeof self);
-  h.record.host_version_major = 11;
-  h.record.host_version_minor = 5;
-  h.record.host_call = &host_callback;
-  h.record.channel_position[0] = 0;
-  h.record.channel_position[1] = 1;
-  h.record.channel_position[2] = 2;
-  h.record.channel_position[3] = 3;
-  load_image(h, 64, 64);
-  plugin.entry.open(&h.record);
-  plugin.entry.parameters(&h.record, 0);
   const RequesterHandle panel = 1;
-  int32_t data[2] = {0, 0};
-  plugin.entry.msg(&h.record, EVT_PANEL_OPENED, panel, data);
+  open_on_lean_host(h, plugin.entry, start, end, panel);
 
   // The library's file name tells the builds apart in the goals.
   const std::string library = plugin_path.substr(plugin_path.find_last_of("/\\") + 1);
@@ -244,43 +292,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_dll_render: --size %s is not WxH\n", size.c_str());
       return 2;
     }
-    load_image(h, width, height);
-    h.previews.clear();
-    h.writes.clear();
-    h.restores.clear();
-    std::vector<double> copies, floors;
-    for (int32_t i = 0; i < rounds; ++i) {
-      data[0] = CTL_INVERT;
-      plugin.entry.msg(&h.record, EVT_BUTTON_CLICKED, panel, data);
-      floors.push_back(time_preview_floor(h));
-      // Copies back to back, so that the fastest is one with the images as
-      // warm as a render finds them.
-      for (int k = 0; k < 3; ++k) copies.push_back(time_memcpy(h));
-    }
-    h.frames = rounds;
-    h.numbers_asked = 0;
-    data[0] = CTL_SAVE;
-    plugin.entry.msg(&h.record, EVT_BUTTON_CLICKED, panel, data);
-    // The save ends by choosing the image it started from again, and shows
-    // its preview: that last render after an image is chosen is no write.
-    if (h.previews.size() != static_cast<size_t>(rounds) || h.writes.size() != static_cast<size_t>(rounds) + 1) {
-      std::fprintf(stderr,
-                   "bench_dll_render: %zu previews and %zu renders after an image was chosen, %d and %d expected\n",
-                   h.previews.size(), h.writes.size(), rounds, rounds + 1);
-      return 1;
-    }
-    h.writes.pop_back();
     std::printf("%s\n", size.c_str());
-    const std::string label = library + " " + size + " clips " + h.start + "-" + h.end;
-    // The floor is the faster of the host's own copies and the plug-in's
-    // restores after each save, which are the same copy timed the same way.
-    report("write", fastest(h.writes), "floor: memcpy", std::min(fastest(copies), fastest(h.restores)), 1.3, label,
-           goals);
-    report("preview", fastest(h.previews), "floor: memcpy + a bare call a pixel", fastest(floors), 1.15, label, goals);
-    std::printf("  the host's memcpy %.3f ms, the plug-in's restore after each save %.3f ms\n", fastest(copies),
-                fastest(h.restores));
+    if (!time_one_size(h, plugin.entry, panel, width, height, rounds,
+                       library + " " + size + " clips " + h.start + "-" + h.end, goals))
+      return 1;
   }
-  data[0] = 0;
+  int32_t data[2] = {0, 0};
   plugin.entry.msg(&h.record, EVT_PANEL_CLOSED, panel, data);
   plugin.entry.close(&h.record);
   hostsim::unload_plugin(plugin);

@@ -175,6 +175,72 @@ void against_the_tools(const std::string& hostsim, const std::string& plugin, co
   }
 }
 
+// Twenty plates of their own; a longer range goes round them again
+// through links, which hostsim reads as it reads any file. False when one
+// cannot be written.
+constexpr int kPlates = 20;
+
+bool make_plates(const fs::path& work, int most) {
+  const fs::path plates = work / "project" / "plates";
+  fs::create_directories(plates);
+  std::ofstream(work / "project" / "layers") << "plates\n";
+  for (int n = 1; n <= std::max(most, kPlates); ++n) {
+    const fs::path file = plates / plate_name(n);
+    if (fs::exists(fs::symlink_status(file))) continue;
+    if (n > kPlates) {
+      fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
+      continue;
+    }
+    if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba)) {
+      std::fprintf(stderr, "%s\n", failed.text().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The codec alone: read each plate, write a grey picture of the same size;
+// seconds a frame, or a negative number when it fails.
+double time_the_codec(const fs::path& work) {
+  const fs::path plates = work / "project" / "plates";
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 1; n <= kPlates; ++n) {
+    hostsim::Problem error;
+    auto image = hostsim::read_image_file((plates / plate_name(n)).string(), kRgba, error);
+    if (image) error = hostsim::write_grey_file((work / "codec.png").string(), *image);
+    if (!image || error) {
+      std::fprintf(stderr, "%s\n", error.text().c_str());
+      return -1;
+    }
+  }
+  return seconds_since(start) / kPlates;
+}
+
+// hostsim's time and peak memory over each range, and the goal that the
+// peak stays flat; false when hostsim fails.
+bool time_the_ranges(const std::string& hostsim, const std::string& plugin, const fs::path& work,
+                     const std::vector<int>& ranges, double codec) {
+  std::printf("%-8s %12s %18s %14s\n", "frames", "hostsim s/f", "against the codec", "peak RSS MiB");
+  std::vector<double> peaks;
+  for (int frames : ranges) {
+    long rss_kb = 0;
+    const double per_frame = hostsim_per_frame(hostsim, plugin, work, frames, "", rss_kb);
+    if (per_frame < 0) {
+      std::fprintf(stderr, "hostsim failed\n");
+      return false;
+    }
+    peaks.push_back(static_cast<double>(rss_kb) / 1024.0);
+    std::printf("%-8d %12.4f %17.2fx %14.1f\n", frames, per_frame, per_frame / codec, peaks.back());
+  }
+  if (ranges.size() > 1) {
+    // Flat: the longest range's peak within a tenth of the shortest's.
+    const double growth = peaks.back() / peaks.front();
+    print_goal("peak memory, " + std::to_string(ranges.back()) + " frames against " + std::to_string(ranges.front()),
+               growth, "x", "<=", 1.10, growth <= 1.10);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,58 +254,11 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) ranges.push_back(std::stoi(argv[i]));
   if (ranges.empty()) ranges = {10, 100, 1000};
   const int most = *std::max_element(ranges.begin(), ranges.end());
-
-  // Twenty plates of their own; a longer range goes round them again
-  // through links, which hostsim reads as it reads any file.
-  constexpr int kPlates = 20;
-  const fs::path plates = work / "project" / "plates";
-  fs::create_directories(plates);
-  std::ofstream(work / "project" / "layers") << "plates\n";
-  for (int n = 1; n <= std::max(most, kPlates); ++n) {
-    const fs::path file = plates / plate_name(n);
-    if (fs::exists(fs::symlink_status(file))) continue;
-    if (n > kPlates) {
-      fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
-      continue;
-    }
-    if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba)) {
-      std::fprintf(stderr, "%s\n", failed.text().c_str());
-      return 1;
-    }
-  }
-
-  // The codec alone: read each plate, write a grey picture of the same size.
-  const auto start = std::chrono::steady_clock::now();
-  for (int n = 1; n <= kPlates; ++n) {
-    hostsim::Problem error;
-    auto image = hostsim::read_image_file((plates / plate_name(n)).string(), kRgba, error);
-    if (image) error = hostsim::write_grey_file((work / "codec.png").string(), *image);
-    if (!image || error) {
-      std::fprintf(stderr, "%s\n", error.text().c_str());
-      return 1;
-    }
-  }
-  const double codec = seconds_since(start) / kPlates;
+  if (!make_plates(work, most)) return 1;
+  const double codec = time_the_codec(work);
+  if (codec < 0) return 1;
   std::printf("the codec alone on one core, reading a plate and writing its grey picture: %.4f s a frame\n\n", codec);
-
-  std::printf("%-8s %12s %18s %14s\n", "frames", "hostsim s/f", "against the codec", "peak RSS MiB");
-  std::vector<double> peaks;
-  for (int frames : ranges) {
-    long rss_kb = 0;
-    const double per_frame = hostsim_per_frame(hostsim, plugin, work, frames, "", rss_kb);
-    if (per_frame < 0) {
-      std::fprintf(stderr, "hostsim failed\n");
-      return 1;
-    }
-    peaks.push_back(static_cast<double>(rss_kb) / 1024.0);
-    std::printf("%-8d %12.4f %17.2fx %14.1f\n", frames, per_frame, per_frame / codec, peaks.back());
-  }
-  if (ranges.size() > 1) {
-    // Flat: the longest range's peak within a tenth of the shortest's.
-    const double growth = peaks.back() / peaks.front();
-    print_goal("peak memory, " + std::to_string(ranges.back()) + " frames against " + std::to_string(ranges.front()),
-               growth, "x", "<=", 1.10, growth <= 1.10);
-  }
+  if (!time_the_ranges(hostsim, plugin, work, ranges, codec)) return 1;
 
   const int tools_frames = std::min(kPlates, most);
   against_the_tools(hostsim, plugin, work, tools_frames, "",

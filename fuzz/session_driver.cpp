@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "fuzz/fuzz_bytes.h"
@@ -45,12 +46,11 @@ bool in_order(const InstanceRecord& r) { return r.start >= 0 && r.start < r.end 
 
 }  // namespace
 
-void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryPoints& plugin,
-                   const DriveHooks& hooks) {
-  FuzzBytes in{data, size};
-  auto broken = [&](const std::string& what) {
-    if (hooks.broken) hooks.broken(what);
-  };
+namespace {
+
+// The project the bytes describe: up to four layers of up to five images,
+// each a few pixels, their alpha made from their place.
+hostsim::Project fuzzed_project(FuzzBytes& in) {
   const size_t layers = 1 + in.byte() % 4;
   std::vector<int32_t> counts;
   for (size_t i = 0; i < layers; ++i) counts.push_back(1 + in.byte() % 5);
@@ -65,14 +65,11 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
   for (hostsim::Layer& l : project.layers) l.first_image = first;
   project.current_layer = in.byte() % layers;
   project.current_image = first + in.byte() % counts[project.current_layer];
-  hostsim::HostOptions options;
-  options.channel_position = kOrders[in.byte() % 6];
-  options.strict = false;
-  // What only a transcript would read is kept only for a driver that reads it.
-  options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);
-  hostsim::SimHost host(std::move(project), options);
-  host.attach(plugin);
+  return project;
+}
 
+// The stored settings and the user's answers the bytes give, queued before the plug-in runs.
+void fuzzed_store_and_answers(FuzzBytes& in, hostsim::SimHost& host) {
   for (const char* key : kSettingKeys)
     if (in.flag()) host.settings()["mattelens"][key] = some_text(in, 8191);
   for (const char* key : kLanguageKeys)
@@ -94,17 +91,12 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
         answer = "L 0 1 Color Normal 0 3";
       host.answers().commands[command].push_back(answer);
     }
+}
 
-  // Events before the record exists do nothing.
-  if (in.flag()) {
-    int32_t early[2] = {in.number(), in.number()};
-    plugin.msg(&host.record(), kEvents[in.byte() % std::size(kEvents)], 0, early);
-    if (host.call_count() != 0) broken("an event before PI_Open called the host");
-  }
-  host.open();
-  host.parameters(in.flag() ? 1 : 0);
-  if (in.flag()) host.about();
-  if (instance_of(host.record()) == nullptr) return broken("PI_Open made no record");
+// Up to 24 panel events the bytes give, each checked after it: the clips
+// keep their order, the midpoint follows them, the plug-in breaks nothing.
+void fuzzed_events(FuzzBytes& in, hostsim::SimHost& host, const hostsim::PluginEntryPoints& plugin,
+                   const DriveHooks& hooks, const std::function<void(const std::string&)>& broken) {
   InstanceRecord& record = *instance_of(host.record());
   size_t checked = 0;
   for (int step = 0; step < 24 && !in.empty(); ++step) {
@@ -129,6 +121,37 @@ void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryP
       host.clear_calls();
     }
   }
+}
+
+}  // namespace
+
+void drive_session(const uint8_t* data, size_t size, const hostsim::PluginEntryPoints& plugin,
+                   const DriveHooks& hooks) {
+  FuzzBytes in{data, size};
+  auto broken = [&](const std::string& what) {
+    if (hooks.broken) hooks.broken(what);
+  };
+  hostsim::Project project = fuzzed_project(in);
+  hostsim::HostOptions options;
+  options.channel_position = kOrders[in.byte() % 6];
+  options.strict = false;
+  // What only a transcript would read is kept only for a driver that reads it.
+  options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);
+  hostsim::SimHost host(std::move(project), options);
+  host.attach(plugin);
+  fuzzed_store_and_answers(in, host);
+
+  // Events before the record exists do nothing.
+  if (in.flag()) {
+    int32_t early[2] = {in.number(), in.number()};
+    plugin.msg(&host.record(), kEvents[in.byte() % std::size(kEvents)], 0, early);
+    if (host.call_count() != 0) broken("an event before PI_Open called the host");
+  }
+  host.open();
+  host.parameters(in.flag() ? 1 : 0);
+  if (in.flag()) host.about();
+  if (instance_of(host.record()) == nullptr) return broken("PI_Open made no record");
+  fuzzed_events(in, host, plugin, hooks, broken);
   if (hooks.calls) hooks.calls(host);
   if (hooks.release) hooks.release(host.record());
 }

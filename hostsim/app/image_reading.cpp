@@ -13,8 +13,10 @@ namespace hostsim {
 
 namespace {
 
-using OIIO::ImageSpec;
 using OIIO::TypeDesc;
+// What OpenImageIO reads of a file before its pixels: sizes, windows, channels.
+using Header = OIIO::ImageSpec;
+const Header& header_of(const OIIO::ImageInput& in) { return in.spec(); }
 
 bool same_letters(const std::string& a, const char* b) {
   const std::string want(b);
@@ -102,7 +104,7 @@ struct Window {
   int64_t x, y, width, height;
 };
 
-Window display_of(const ImageSpec& h) {
+Window display_of(const Header& h) {
   if (h.full_width > 0 && h.full_height > 0) return {h.full_x, h.full_y, h.full_width, h.full_height};
   return {h.x, h.y, h.width, h.height};
 }
@@ -126,7 +128,7 @@ void limit_the_decoders() {
 }
 
 // Why a header cannot be read into memory, or empty.
-std::string size_problem(const ImageSpec& h, int64_t sample_bytes, int64_t channels) {
+std::string size_problem(const Header& h, int64_t sample_bytes, int64_t channels) {
   const Window d = display_of(h);
   if (h.width <= 0 || h.height <= 0 || h.nchannels <= 0 || d.width <= 0 || d.height <= 0) return "it holds no pixels";
   if (h.width > kLargestSide || h.height > kLargestSide || d.width > kLargestSide || d.height > kLargestSide)
@@ -142,7 +144,7 @@ std::string size_problem(const ImageSpec& h, int64_t sample_bytes, int64_t chann
 }
 
 // What a sample is read as: 8 and 16 bits as they are, everything else as float.
-TypeDesc sample_type(const ImageSpec& h) {
+TypeDesc sample_type(const Header& h) {
   bool same = true;
   for (const TypeDesc& t : h.channelformats) same = same && t == h.format;
   if (same && h.format == TypeDesc::UINT8) return TypeDesc::UINT8;
@@ -160,7 +162,7 @@ uint8_t level(Sample s) {
 // The samples of the data window, channels first to last, placed in the
 // display window as host pixels; transparent where there is no data.
 template <typename Sample>
-void place(const std::vector<Sample>& samples, int first, int count, const ChannelChoice& c, const ImageSpec& h,
+void place(const std::vector<Sample>& samples, int first, int count, const ChannelChoice& c, const Header& h,
            const ChannelOrder& order, Image& image) {
   const Window d = display_of(h);
   auto at = [&](const Sample* p, int channel) -> uint8_t { return channel < 0 ? 0 : level(p[channel - first]); };
@@ -180,14 +182,14 @@ void place(const std::vector<Sample>& samples, int first, int count, const Chann
 template <typename Sample>
 bool read_into(OIIO::ImageInput& in, TypeDesc type, int first, int count, const ChannelChoice& c,
                const ChannelOrder& order, Image& image) {
-  const ImageSpec& h = in.spec();
+  const Header& h = header_of(in);
   std::vector<Sample> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
   if (!in.read_image(0, 0, first, first + count, type, samples.data())) return false;
   place(samples, first, count, c, h, order, image);
   return true;
 }
 
-ImageFacts facts_of(const ImageSpec& h, const ChannelChoice& c) {
+ImageFacts facts_of(const Header& h, const ChannelChoice& c) {
   const Window d = display_of(h);
   ImageFacts f;
   f.has_alpha = c.alpha >= 0;
@@ -198,7 +200,7 @@ ImageFacts facts_of(const ImageSpec& h, const ChannelChoice& c) {
 }
 
 // The channels of a header, and why they cannot be chosen in why.
-std::optional<ChannelChoice> choice_for(const ImageSpec& h, const ReadChoice& choice, std::string& why) {
+std::optional<ChannelChoice> choice_for(const Header& h, const ReadChoice& choice, std::string& why) {
   std::vector<std::string> names;
   for (int i = 0; i < h.nchannels; ++i) names.push_back(h.channel_name(i));
   Problem problem;
@@ -270,7 +272,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
   static const bool limited = (limit_the_decoders(), true);
   (void)limited;
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
-  ImageSpec config;
+  Header config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   return OIIO::ImageInput::open(path, &config);
 }
@@ -286,7 +288,7 @@ std::optional<Opened> open_checked(const std::string& path, const ReadChoice& ch
   if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
   auto in = open_input(path);
   if (!in) return why = OIIO::geterror(), std::nullopt;
-  const auto c = choice_for(in->spec(), choice, why);
+  const auto c = choice_for(header_of(*in), choice, why);
   if (!c) return std::nullopt;
   return Opened{std::move(in), *c};
 }
@@ -296,7 +298,7 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
   auto opened = open_checked(path, choice, why);
   if (!opened) return std::nullopt;
   OIIO::ImageInput* const in = opened->in.get();
-  const ImageSpec& h = in->spec();
+  const Header& h = header_of(*in);
   const ChannelChoice* const c = &opened->channels;
   int first = h.nchannels, last = -1;
   for (const int ch : {c->red, c->green, c->blue, c->alpha})
@@ -307,7 +309,13 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
   const Window d = display_of(h);
   Image image = make_image(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height));
   bool read = count == 0;
-  if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, type, first, count, *c, order, image);
+  // The usual frame, 8-bit RGBA filling its picture, in memory order: its
+  // bytes land in the image as they are, without a copy beside it.
+  const bool straight = type == TypeDesc::UINT8 && c->red == 0 && c->green == 1 && c->blue == 2 && c->alpha == 3 &&
+                        order == ChannelOrder::rgba() && h.x == d.x && h.y == d.y && h.width == d.width &&
+                        h.height == d.height;
+  if (straight) read = in->read_image(0, 0, 0, 4, TypeDesc::UINT8, image.pixels.data());
+  else if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, type, first, count, *c, order, image);
   else if (type == TypeDesc::UINT16) read = read || read_into<uint16_t>(*in, type, first, count, *c, order, image);
   else read = read || read_into<float>(*in, type, first, count, *c, order, image);
   if (!read) return why = in->geterror(), std::nullopt;
@@ -318,7 +326,7 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
 std::optional<ImageFacts> facts_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
   const auto opened = open_checked(path, choice, why);
   if (!opened) return std::nullopt;
-  const ImageSpec& h = opened->in->spec();
+  const Header& h = header_of(*opened->in);
   if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); !why.empty()) return std::nullopt;
   return facts_of(h, opened->channels);
 }

@@ -38,7 +38,7 @@ std::string finished_line(bool done, const std::string& summary) {
   return std::string("hostsim: ") + (done ? "done: " : "stopped: ") + summary;
 }
 
-TerminalReporter::TerminalReporter(bool list) : list_saved(list), terminal_(ML_ISATTY(2) != 0) {}
+TerminalReporter::TerminalReporter(bool list_saved) : list_saved_(list_saved), terminal_(ML_ISATTY(2) != 0) {}
 
 void TerminalReporter::tell(Level level, const Problem& problem) {
   end_progress();
@@ -62,7 +62,7 @@ void TerminalReporter::end_progress() {
 }
 
 void TerminalReporter::saved(const std::string& file) {
-  if (list_saved) std::printf("%s\n", file.c_str());
+  if (list_saved_) std::printf("%s\n", file.c_str());
 }
 
 void TerminalReporter::finished(bool done, const std::string& summary) {

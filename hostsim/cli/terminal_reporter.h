@@ -20,9 +20,8 @@ class TerminalReporter : public Reporter {
   void saved(const std::string& file) override;
   void finished(bool done, const std::string& summary) override;
 
-  bool list_saved = false;
-
  private:
+  bool list_saved_;
   bool terminal_;
   bool open_line_ = false;
 };

@@ -99,14 +99,17 @@ std::string plot_svg(const std::vector<ReportFrame>& frames) {
   auto series = [&](const char* cls, auto fraction) {
     std::string d;
     for (size_t i = 0; i < n; ++i) {
+      // A frame that could not be read has no numbers: the line breaks there.
+      if (frames[i].kind == "unread") continue;
       // A new range starts a new line: frames of different ranges are not neighbours.
-      const bool joined = i > 0 && frames[i].range == frames[i - 1].range;
+      const bool joined = i > 0 && frames[i].range == frames[i - 1].range && frames[i - 1].kind != "unread";
       d += (joined ? "L" : "M") + number(x_of(i), 1) + " " + number(y_of(fraction(frames[i].stats)), 1);
     }
     std::string out = "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"/>";
     for (size_t i = 0; i < n; ++i)
-      out += "<circle class=\"" + std::string(cls) + "-dot\" cx=\"" + number(x_of(i), 1) + "\" cy=\"" +
-             number(y_of(fraction(frames[i].stats)), 1) + "\" r=\"2.5\"/>";
+      if (frames[i].kind != "unread")
+        out += "<circle class=\"" + std::string(cls) + "-dot\" cx=\"" + number(x_of(i), 1) + "\" cy=\"" +
+               number(y_of(fraction(frames[i].stats)), 1) + "\" r=\"2.5\"/>";
     return out;
   };
   auto fraction_of = [](uint64_t count, const MatteStats& s) {

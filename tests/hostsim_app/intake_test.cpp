@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
+// What OpenImageIO writes at the start of a file: its size, windows and channels.
+using Header = OIIO::ImageSpec;
 
 // Every line a run tells, kept for the test to read.
 struct Told : hostsim::Reporter {
@@ -61,14 +63,14 @@ struct Layout {
 
 void write_exr(const fs::path& file, const Layout& l, int width, int height, const std::vector<float>& alphas,
                OIIO::TypeDesc type = OIIO::TypeDesc::HALF) {
-  OIIO::ImageSpec spec(width, height, static_cast<int>(l.channels.size()), type);
-  spec.channelnames = l.channels;
-  spec.alpha_channel = l.declared;
+  Header header(width, height, static_cast<int>(l.channels.size()), type);
+  header.channelnames = l.channels;
+  header.alpha_channel = l.declared;
   std::vector<float> data(static_cast<size_t>(width * height) * l.channels.size(), 0.25f);
   for (size_t i = 0; i < static_cast<size_t>(width * height); ++i)
     data[i * l.channels.size() + static_cast<size_t>(l.alpha_index)] = alphas[i % alphas.size()];
   auto out = OIIO::ImageOutput::create(file.string());
-  ASSERT_TRUE(out && out->open(file.string(), spec)) << file;
+  ASSERT_TRUE(out && out->open(file.string(), header)) << file;
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data.data()));
   ASSERT_TRUE(out->close());
 }
@@ -76,12 +78,12 @@ void write_exr(const fs::path& file, const Layout& l, int width, int height, con
 // A plain 8-bit picture of channels channels, alpha (if any) last.
 void write_png(const fs::path& file, int channels, int width, int height, uint8_t alpha = 128) {
   fs::create_directories(file.parent_path());
-  OIIO::ImageSpec spec(width, height, channels, OIIO::TypeDesc::UINT8);
+  Header header(width, height, channels, OIIO::TypeDesc::UINT8);
   std::vector<uint8_t> data(static_cast<size_t>(width * height * channels), 90);
   for (size_t i = 0; channels % 2 == 0 && i < static_cast<size_t>(width * height); ++i)
     data[i * static_cast<size_t>(channels) + static_cast<size_t>(channels - 1)] = static_cast<uint8_t>(alpha + i);
   auto out = OIIO::ImageOutput::create(file.string());
-  ASSERT_TRUE(out && out->open(file.string(), spec)) << file;
+  ASSERT_TRUE(out && out->open(file.string(), header)) << file;
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, data.data()));
   ASSERT_TRUE(out->close());
 }
@@ -192,9 +194,9 @@ TEST(Intake, EveryLayoutGivesTheTablesGrey) {
     }
     for (int n = 1; n <= 2; ++n) {
       const fs::path file = shot / ("plate." + std::to_string(n) + "." + c.extension);
-      OIIO::ImageSpec spec(kWidth, kHeight, c.channels, c.type);
+      Header header(kWidth, kHeight, c.channels, c.type);
       auto out = OIIO::ImageOutput::create(file.string());
-      ASSERT_TRUE(out && out->open(file.string(), spec)) << c.name;
+      ASSERT_TRUE(out && out->open(file.string(), header)) << c.name;
       ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data.data())) << c.name;
       ASSERT_TRUE(out->close()) << c.name;
     }
@@ -220,16 +222,16 @@ TEST(Intake, EveryLayoutGivesTheTablesGrey) {
 TEST(Intake, ACroppedFrameKeepsItsPlace) {
   TempDir dir;
   const fs::path file = dir.path / "crop.exr";
-  OIIO::ImageSpec spec(7, 9, 4, OIIO::TypeDesc::HALF);
-  spec.x = 40;
-  spec.y = 15;
-  spec.full_x = 0;
-  spec.full_y = 0;
-  spec.full_width = 192;
-  spec.full_height = 108;
+  Header header(7, 9, 4, OIIO::TypeDesc::HALF);
+  header.x = 40;
+  header.y = 15;
+  header.full_x = 0;
+  header.full_y = 0;
+  header.full_width = 192;
+  header.full_height = 108;
   std::vector<float> data(7 * 9 * 4, 1.0f);
   auto out = OIIO::ImageOutput::create(file.string());
-  ASSERT_TRUE(out && out->open(file.string(), spec));
+  ASSERT_TRUE(out && out->open(file.string(), header));
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data.data()));
   ASSERT_TRUE(out->close());
   hostsim::Problem error;
@@ -381,6 +383,13 @@ TEST(Intake, AnUnreadableFrameIsNamedAndLeftOut) {
   EXPECT_EQ(report["frames"][2]["file"], "");
   EXPECT_NE(report["frames"][2]["reason"].get<std::string>().find("plate.3.png"), std::string::npos);
   for (const int i : {0, 1, 3}) EXPECT_EQ(report["frames"][static_cast<size_t>(i)]["kind"], "saved") << i;
+  // The plot has no point for the frame with no numbers.
+  const std::string html = read_bytes(out / "report.html");
+  size_t dots = 0;
+  for (size_t at = html.find("class=\"clipped-dot\""); at != std::string::npos;
+       at = html.find("class=\"clipped-dot\"", at + 1))
+    ++dots;
+  EXPECT_EQ(dots, 3u);
 }
 
 TEST(Intake, NamesThatAreNoUtf8MakeAReport) {
