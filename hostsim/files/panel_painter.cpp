@@ -102,7 +102,7 @@ void paint_outline(Painter& p, const Control& c, int32_t scale) {
 
 }  // namespace
 
-Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int32_t scale) {
+Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int32_t scale, bool outlines) {
   scale = std::clamp(scale, 1, 32);
   const int32_t width = std::clamp(panel.width, 1, 1024), height = std::clamp(panel.height, 1, 1024);
   Painter p{make_image(width * scale, height * scale), scale};
@@ -120,7 +120,8 @@ Image paint_panel(const Panel& panel, const ChannelOrder& channel_position, int3
       case PanelDrawing::kLine: paint_line(p, d, scale); break;
     }
   }
-  for (const Control& c : panel.controls) paint_outline(p, c, scale);
+  if (outlines)
+    for (const Control& c : panel.controls) paint_outline(p, c, scale);
   return p.image;
 }
 

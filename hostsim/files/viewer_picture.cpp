@@ -33,35 +33,55 @@ Image rgba_picture(const Image& image, const ChannelOrder& channel_position) {
   return out;
 }
 
+Region clipped_region(const Image& image, Region r) {
+  const int64_t x0 = std::clamp<int64_t>(r.x, 0, image.width), y0 = std::clamp<int64_t>(r.y, 0, image.height);
+  const int64_t x1 = std::clamp<int64_t>(int64_t{r.x} + r.width, 0, image.width);
+  const int64_t y1 = std::clamp<int64_t>(int64_t{r.y} + r.height, 0, image.height);
+  if (r.width <= 0 || r.height <= 0 || x1 <= x0 || y1 <= y0) return Region{0, 0, image.width, image.height};
+  return Region{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                static_cast<int32_t>(y1 - y0)};
+}
+
 namespace {
 
-// The offsets into the view's bytes of the nearest source pixel of each
-// pixel shown: each column's within a row, and each row's start.
+// The offsets into the image's bytes of the nearest pixel of the region for
+// each pixel shown: each column's within a row, and each row's start.
 struct Samples {
   std::vector<size_t> columns, rows;
 };
 
-Samples nearest_samples(const Image& view, int32_t width, int32_t height) {
+Samples nearest_samples(const Image& image, Region in, int32_t width, int32_t height) {
   Samples s{std::vector<size_t>(static_cast<size_t>(width)), std::vector<size_t>(static_cast<size_t>(height))};
   for (int32_t x = 0; x < width; ++x)
-    s.columns[static_cast<size_t>(x)] = static_cast<size_t>(static_cast<int64_t>(x) * view.width / width) * 4;
+    s.columns[static_cast<size_t>(x)] = static_cast<size_t>(in.x + int64_t{x} * in.width / width) * 4;
   for (int32_t y = 0; y < height; ++y)
     s.rows[static_cast<size_t>(y)] =
-        static_cast<size_t>(static_cast<int64_t>(y) * view.height / height) * static_cast<size_t>(view.width) * 4;
+        static_cast<size_t>(in.y + int64_t{y} * in.height / height) * static_cast<size_t>(image.width) * 4;
   return s;
+}
+
+// The size the region is shown at: shrunk to fit, never enlarged.
+void fit_size(Region in, int32_t fit_width, int32_t fit_height, ViewBytes& shown) {
+  double shrink = 1.0;
+  if (fit_width > 0 && fit_height > 0)
+    shrink = std::min({1.0, static_cast<double>(fit_width) / in.width, static_cast<double>(fit_height) / in.height});
+  shown.width = std::max(1, static_cast<int32_t>(in.width * shrink));
+  shown.height = std::max(1, static_cast<int32_t>(in.height * shrink));
 }
 
 // A grey view reduced so that nothing that stands out of its surroundings
 // vanishes: each pixel shown takes, of the block of the view it covers, the
 // extreme further from the block's mean. A one-pixel hole in white keeps its
 // black, a speck in black its white; an even block keeps its level.
-void reduce_grey(const Image& view, size_t r, int32_t width, int32_t height, uint8_t* to) {
+void reduce_grey(const Image& view, size_t r, Region in, int32_t width, int32_t height, uint8_t* to) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
   const auto stride = static_cast<size_t>(view.width) * 4;
   for (int32_t y = 0; y < height; ++y) {
-    const int64_t y0 = int64_t{y} * view.height / height, y1 = std::max(y0 + 1, int64_t{y + 1} * view.height / height);
+    const int64_t y0 = in.y + int64_t{y} * in.height / height;
+    const int64_t y1 = std::max(y0 + 1, in.y + int64_t{y + 1} * in.height / height);
     for (int32_t x = 0; x < width; ++x) {
-      const int64_t x0 = int64_t{x} * view.width / width, x1 = std::max(x0 + 1, int64_t{x + 1} * view.width / width);
+      const int64_t x0 = in.x + int64_t{x} * in.width / width;
+      const int64_t x1 = std::max(x0 + 1, in.x + int64_t{x + 1} * in.width / width);
       unsigned low = 255, high = 0, sum = 0;
       for (int64_t j = y0; j < y1; ++j) {
         const uint8_t* p = bytes + static_cast<size_t>(j) * stride + static_cast<size_t>(x0) * 4 + r;
@@ -87,43 +107,59 @@ bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t
   return true;
 }
 
+// The nearest pixel of each one shown, as RGBA; alpha as it is, or opaque.
+void nearest_rgba(const uint8_t* bytes, const Samples& s, const ChannelOrder& order, bool keep_alpha, uint8_t* to) {
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const auto a = static_cast<size_t>(order[3]);
+  for (const size_t row : s.rows)
+    for (const size_t column : s.columns) {
+      const uint8_t* p = bytes + row + column;
+      *to++ = p[r];
+      *to++ = p[g];
+      *to++ = p[b];
+      *to++ = keep_alpha ? p[a] : 255;
+    }
+}
+
 }  // namespace
 
-ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height) {
+ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region region, int32_t fit_width,
+                      int32_t fit_height) {
   ViewBytes shown;
   if (view.width == 0 || view.height == 0) {
     shown.channels = 1;
     return shown;
   }
-  double shrink = 1.0;
-  if (fit_width > 0 && fit_height > 0)
-    shrink =
-        std::min({1.0, static_cast<double>(fit_width) / view.width, static_cast<double>(fit_height) / view.height});
-  shown.width = std::max(1, static_cast<int32_t>(view.width * shrink));
-  shown.height = std::max(1, static_cast<int32_t>(view.height * shrink));
+  const Region in = clipped_region(view, region);
+  fit_size(in, fit_width, fit_height, shown);
   const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
-  const Samples s = nearest_samples(view, shown.width, shown.height);
+  const Samples s = nearest_samples(view, in, shown.width, shown.height);
   const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
   const bool grey = all_grey(bytes, s, r, g, b);
   shown.channels = grey ? 1 : 4;
   shown.bytes.assign(s.columns.size() * s.rows.size() * static_cast<size_t>(shown.channels), '\0');
   auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
-  if (grey && shrink < 1.0) {
-    reduce_grey(view, r, shown.width, shown.height, to);
-    return shown;
+  if (!grey) {
+    nearest_rgba(bytes, s, order, false, to);
+  } else if (shown.width < in.width || shown.height < in.height) {
+    reduce_grey(view, r, in, shown.width, shown.height, to);
+  } else {
+    for (const size_t row : s.rows)
+      for (const size_t column : s.columns) *to++ = bytes[row + column + r];
   }
-  for (const size_t row : s.rows)
-    for (const size_t column : s.columns) {
-      const uint8_t* p = bytes + row + column;
-      if (grey) {
-        *to++ = p[r];
-        continue;
-      }
-      *to++ = p[r];
-      *to++ = p[g];
-      *to++ = p[b];
-      *to++ = 255;  // the viewer shows the image opaque
-    }
+  return shown;
+}
+
+ViewBytes shrunk_source(const Image& image, const ChannelOrder& order, Region region, int32_t fit_width,
+                        int32_t fit_height) {
+  ViewBytes shown;
+  if (image.width == 0 || image.height == 0) return shown;
+  const Region in = clipped_region(image, region);
+  fit_size(in, fit_width, fit_height, shown);
+  const Samples s = nearest_samples(image, in, shown.width, shown.height);
+  shown.bytes.assign(s.columns.size() * s.rows.size() * 4, '\0');
+  nearest_rgba(reinterpret_cast<const uint8_t*>(image.pixels.data()), s, order, true,
+               reinterpret_cast<uint8_t*>(shown.bytes.data()));
   return shown;
 }
 

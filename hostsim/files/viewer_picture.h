@@ -19,17 +19,36 @@ Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bo
 Image rgba_picture(const Image& image, const ChannelOrder& channel_position);
 
 // The view packed small for a page that draws it: one byte a pixel when
-// every pixel shown is grey (the plug-in's preview), else RGBA, opaque.
+// every pixel shown is grey (the plug-in's preview), else RGBA.
 struct ViewBytes {
   std::string bytes;
   int32_t width = 0, height = 0;
   int channels = 4;
 };
 
-// The view shrunk to fit within fit_width x fit_height when those are
-// positive and smaller, its proportions kept, never larger than it is. A grey
-// view is reduced by the extremes of each block, so that one-pixel holes and
-// specks stay visible at any size; a colour one takes the nearest pixel.
-ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height);
+// A part of an image, in its pixels; empty (no width or height) means all of it.
+struct Region {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The region within the image's bounds; the whole image when it is empty
+// or lies outside.
+Region clipped_region(const Image& image, Region region);
+
+// The region of the view shrunk to fit within fit_width x fit_height when
+// those are positive and smaller, its proportions kept, never larger than it
+// is. A grey view is reduced by the extremes of each block, so that one-pixel
+// holes and specks stay visible at any size; a colour one takes the nearest
+// pixel and is shown opaque.
+ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region region, int32_t fit_width,
+                      int32_t fit_height);
+inline ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height) {
+  return shrunk_view(view, order, Region{}, fit_width, fit_height);
+}
+
+// The same region of an image with its alpha (RGBA, the nearest pixel), for
+// a page that shows the source over a checkerboard of its own.
+ViewBytes shrunk_source(const Image& image, const ChannelOrder& order, Region region, int32_t fit_width,
+                        int32_t fit_height);
 
 }  // namespace hostsim

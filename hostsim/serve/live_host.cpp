@@ -22,7 +22,8 @@ namespace {
 // only what the state allows, and a request out of turn (an old page, a
 // second click) is refused here, before it reaches the plug-in, so that it
 // is never taken for a fault of the plug-in's. Empty when the step may run.
-std::string out_of_turn(const Step& step, Lifecycle now) {
+std::string out_of_turn(const Step& step, const SimHost& host) {
+  const Lifecycle now = host.lifecycle();
   const bool open = now == Lifecycle::kPanelOpen;
   switch (step.kind) {
     case Step::kOpen:
@@ -46,6 +47,9 @@ std::string out_of_turn(const Step& step, Lifecycle now) {
     case Step::kClick:
     case Step::kSlide:
       if (!open) return "the panel is not open: open it first";
+      break;
+    case Step::kUndo:
+      if (!host.undoable()) return "nothing to undo: no image has changed since the last undo point";
       break;
     default: break;
   }
@@ -132,6 +136,10 @@ std::string LiveHost::record_history(size_t most) {
   return out + "]";
 }
 
+void LiveHost::publish_progress(const char* verb, int64_t done, int64_t total) {
+  publish("progress", Json{{"verb", verb}, {"done", done}, {"total", total}});
+}
+
 uint64_t LiveHost::last_event() {
   std::lock_guard<std::mutex> lock(events_mutex_);
   return first_event_ + events_.size() - 1;
@@ -177,7 +185,7 @@ void LiveHost::host_thread() {
     if (parsed.error) outcome.error = parsed.error.text();
     const auto started = std::chrono::steady_clock::now();
     for (Step step : parsed.steps) {
-      if (const std::string why = out_of_turn(step, run_.host().lifecycle()); !why.empty()) {
+      if (const std::string why = out_of_turn(step, run_.host()); !why.empty()) {
         outcome.error = why;
         outcome.refused = true;
         break;
@@ -262,10 +270,10 @@ Json LiveHost::make_state_locked() {
   return page_state(m);
 }
 
-Image LiveHost::panel_picture(int32_t scale) {
+Image LiveHost::panel_picture(const PanelRequest& panel) {
   std::lock_guard<std::mutex> lock(engine_);
   SimHost& host = run_.host();
-  return paint_panel(host.panel(), host.options().channel_position, scale);
+  return paint_panel(host.panel(), host.options().channel_position, panel.scale, panel.outlines);
 }
 
 Image LiveHost::view_picture() {
@@ -274,24 +282,43 @@ Image LiveHost::view_picture() {
   return viewer_picture(host.destination(), host.options().channel_position, false);
 }
 
-ViewBytes LiveHost::view_bytes(int32_t fit_width, int32_t fit_height) {
+ViewBytes LiveHost::view_bytes(const ViewRequest& view) {
   std::lock_guard<std::mutex> lock(engine_);
-  return view_bytes_locked(fit_width, fit_height);
+  return view_bytes_locked(view);
 }
 
-LiveHost::Snapshot LiveHost::snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height) {
+LiveHost::Snapshot LiveHost::snapshot(const PanelRequest& panel, const ViewRequest& view) {
   std::lock_guard<std::mutex> lock(engine_);
   Snapshot s;
   s.state = state_locked();
   SimHost& host = run_.host();
-  s.panel = paint_panel(host.panel(), host.options().channel_position, panel_scale);
-  s.view = view_bytes_locked(fit_width, fit_height);
+  s.panel = paint_panel(host.panel(), host.options().channel_position, panel.scale, panel.outlines);
+  s.view = view_bytes_locked(view);
   return s;
 }
 
-ViewBytes LiveHost::view_bytes_locked(int32_t fit_width, int32_t fit_height) {
+ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   SimHost& host = run_.host();
-  return shrunk_view(host.destination(), host.options().channel_position, fit_width, fit_height);
+  const ChannelOrder& order = host.options().channel_position;
+  if (view.source) return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height);
+  return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
+}
+
+Json LiveHost::pixel_at(int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> lock(engine_);
+  SimHost& host = run_.host();
+  const Image& source = host.source();
+  const Image& shown = host.destination();
+  if (x < 0 || y < 0 || x >= source.width || y >= source.height || shown.width != source.width ||
+      shown.height != source.height)
+    return Json();
+  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x);
+  const auto from = rgba_of(source.pixels[i], host.options().channel_position);
+  const auto to = rgba_of(shown.pixels[i], host.options().channel_position);
+  Json j{{"x", x}, {"y", y}, {"alpha", from[3]}, {"red", from[0]}, {"green", from[1]}, {"blue", from[2]}};
+  if (to[0] == to[1] && to[1] == to[2]) j["grey"] = to[0];
+  else j["shown"] = {to[0], to[1], to[2]};
+  return j;
 }
 
 std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {

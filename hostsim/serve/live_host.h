@@ -25,6 +25,22 @@
 
 namespace hostsim {
 
+// What the page shows of the current image: a region of it, shrunk to fit
+// within fit_width x fit_height (viewer_picture.h); the plug-in's view, or
+// the source with its alpha.
+struct ViewRequest {
+  Region region;
+  int32_t fit_width = 0, fit_height = 0;
+  bool source = false;
+};
+
+// How the page draws the panel: scale pixels a panel pixel, the controls
+// outlined or not.
+struct PanelRequest {
+  int32_t scale = 3;
+  bool outlines = false;
+};
+
 class LiveHost {
  public:
   // Drives run, which must outlive this object, from a thread of its own.
@@ -56,18 +72,20 @@ class LiveHost {
 
   // Snapshots, each taken between steps or while a question waits.
   nlohmann::ordered_json state();
-  Image panel_picture(int32_t scale);  // RGBA
-  Image view_picture();                // RGBA, as the viewer shows it
-  // The view as the viewer shows it, packed small and shrunk to fit
-  // within fit_width x fit_height (viewer_picture.h).
-  ViewBytes view_bytes(int32_t fit_width, int32_t fit_height);
+  Image panel_picture(const PanelRequest& panel);  // RGBA
+  Image view_picture();                            // RGBA, as the viewer shows it
+  // The view as the viewer shows it, or the source, packed small.
+  ViewBytes view_bytes(const ViewRequest& view);
   // The state, the panel and the view of one moment, taken together.
   struct Snapshot {
     nlohmann::ordered_json state;
     Image panel;  // RGBA
     ViewBytes view;
   };
-  Snapshot snapshot(int32_t panel_scale, int32_t fit_width, int32_t fit_height);
+  Snapshot snapshot(const PanelRequest& panel, const ViewRequest& view);
+  // The pixel at x, y of the current image: the source's colour and alpha
+  // and what the view shows there; null outside the image.
+  nlohmann::ordered_json pixel_at(int32_t x, int32_t y);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
   std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
   // The matte report of the frames saved and written so far, into OUT/report.html; a problem, or none.
@@ -83,6 +101,8 @@ class LiveHost {
   // The last records of the transcript so far, at most most of them, as a JSON
   // array: the history a page shows when it loads.
   std::string record_history(size_t most);
+  // Tells the pages how far a save or a write has come.
+  void publish_progress(const char* verb, int64_t done, int64_t total);
   // The sequence number of the last event so far (0 before the first).
   uint64_t last_event();
 
@@ -95,7 +115,7 @@ class LiveHost {
   void publish(const std::string& kind, const nlohmann::ordered_json& data);
   nlohmann::ordered_json state_locked();  // made once a version
   nlohmann::ordered_json make_state_locked();
-  ViewBytes view_bytes_locked(int32_t fit_width, int32_t fit_height);
+  ViewBytes view_bytes_locked(const ViewRequest& view);
 
   HostRun& run_;
   const LiveReporter& reporter_;

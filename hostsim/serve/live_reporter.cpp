@@ -16,6 +16,7 @@ void LiveReporter::violation(const Violation& v, bool lenient) {
 
 void LiveReporter::progress(const char* verb, int64_t done, int64_t total, const std::string& what) {
   std::fprintf(stderr, "%s\n", progress_line(verb, done, total, what).c_str());
+  if (on_progress) on_progress(verb, done, total);
 }
 
 void LiveReporter::saved(const std::string& file) {

@@ -3,6 +3,8 @@
 // the page's list.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +24,10 @@ class LiveReporter : public Reporter {
 
   // The files saved so far, in the order they were put in place.
   std::vector<std::string> saved_files() const;
+
+  // Told of each file saved or image written as it is, for the page's
+  // progress; set before the run's first step.
+  std::function<void(const char* verb, int64_t done, int64_t total)> on_progress;
 
  private:
   mutable std::mutex mutex_;  // saves are told from the writers' threads

@@ -48,6 +48,7 @@ void ProjectStage::commit_current(bool leaving) {
   }
   slot.content = destination_;
   slot.changed = true;
+  changed_since_undo_point_ = true;
   if (on_change) on_change(layer, project_.current_image);
 }
 
@@ -63,11 +64,15 @@ const Project& ProjectStage::committed_project() {
   return project_;
 }
 
-void ProjectStage::set_undo_point() { undo_point_ = committed_project(); }
+void ProjectStage::set_undo_point() {
+  undo_point_ = committed_project();
+  changed_since_undo_point_ = false;
+}
 
 bool ProjectStage::undo() {
   if (!undo_point_) return false;
   project_ = *undo_point_;
+  changed_since_undo_point_ = false;
   present_current();
   return true;
 }

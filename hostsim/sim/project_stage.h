@@ -45,6 +45,9 @@ class ProjectStage {
   void set_undo_point();
   // Back to the undo point; false without one.
   bool undo();
+  // Whether an undo would change an image: there is an undo point, and an
+  // image was committed with new content since it was set.
+  bool undoable() const { return undo_point_.has_value() && changed_since_undo_point_; }
 
   // "TV_SaveImage": the destination as it is now, under the name given.
   void save(const std::string& file_name);
@@ -69,6 +72,7 @@ class ProjectStage {
   Image destination_;
   Project project_;
   std::optional<Project> undo_point_;
+  bool changed_since_undo_point_ = false;
   std::vector<SavedImage> saved_;
 };
 

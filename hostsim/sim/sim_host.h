@@ -86,6 +86,7 @@ class SimHost {
 
   // Restores the project to the last "TV_UPDATEUNDO" point; false without one.
   bool undo() { return stage_.undo(); }
+  bool undoable() const { return stage_.undoable(); }
 
   // Driving the plug-in. Each records a lifecycle violation when out of order.
   void attach(const PluginEntryPoints& plugin) { plugin_ = plugin; }

@@ -3,7 +3,7 @@
 // a page from elsewhere refused.
 const { test, expect } = require('@playwright/test');
 const path = require('path');
-const { startHost, rgba, wrongPixel, work } = require('./hostsim');
+const { startHost, rgba, wrongPixel, shownAtOneToOne, work } = require('./hostsim');
 
 test.describe.serial('the live host', () => {
   let host, page;
@@ -29,7 +29,7 @@ test.describe.serial('the live host', () => {
 
   test('the panel picture and the view appear', async () => {
     await expect(page.locator('#panel')).toHaveAttribute('width', String(66 * 3));
-    await expect(page.locator('#view')).toHaveAttribute('width', '160');
+    await expect.poll(() => page.evaluate(() => window.mlViewer.grey && window.mlViewer.grey.raw.width)).toBe(160);
     await expect(page.locator('.control')).toHaveCount(10);
     const drawn = await page.evaluate(() => {
       const c = document.getElementById('view');
@@ -56,12 +56,11 @@ test.describe.serial('the live host', () => {
     expect(s.panel.numbers).toEqual({ low: 40, middle: 147, high: 255 });
     const view = await rgba(page, '/api/view.rgba');
     expect(wrongPixel(view, await current(), 40, 255, false)).toBeNull();
-    // The page shows what the server serves.
-    const shown = await page.evaluate(() => {
-      const c = document.getElementById('view');
-      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-    });
-    expect(shown).toEqual(view.data);
+    // The page shows what the server serves, pixel for pixel at 1:1.
+    await page.keyboard.press('1');
+    await expect(page.locator('#zoom-level')).toHaveText('1:1');
+    expect(await shownAtOneToOne(page)).toEqual(view.data);
+    await page.keyboard.press('f');
   });
 
   test('the invert button inverts the view', async () => {

@@ -249,3 +249,27 @@ TEST(SimHost, PutBlockRunFindsItsRowAgainAfterTheDestinationChanged) {
 }
 
 }  // namespace
+
+// An undo changes something only when an image was committed with new
+// content since the undo point: the live host says "nothing to undo" else.
+TEST(SimHost, UndoableOnlyAfterAnImageChangedSinceTheUndoPoint) {
+  hostsim::Project project;
+  hostsim::Layer layer;
+  layer.id = 1;
+  layer.name = "a";
+  layer.images.resize(2);
+  for (auto& image : layer.images) image.content = hostsim::make_image(2, 2, 0xFF000000u);
+  project.layers.push_back(layer);
+  SimHost host(std::move(project));
+  EXPECT_FALSE(host.undoable());  // no undo point yet
+  host_command(host.record(), "TV_UPDATEUNDO", nullptr);
+  host_command(host.record(), "tv_layerimage 1", nullptr);
+  EXPECT_FALSE(host.undoable());  // an image left as it was
+  const uint32_t grey = 0x80808080u;
+  host_put_block(host.record(), &grey, 0, 0, 1, 1, 0, 0);
+  host_command(host.record(), "tv_layerimage 0", nullptr);
+  EXPECT_TRUE(host.undoable());
+  ASSERT_TRUE(host.undo());
+  EXPECT_FALSE(host.undoable());
+  EXPECT_TRUE(host.violations().empty());
+}

@@ -2,7 +2,8 @@
 # The live host against requests that are not its page's, and what it keeps
 # when it ends: framing forbidden, a change without the page's Origin or
 # without a page's name refused, bad numbers and answers a 400 with the
-# reason, the settings the user set stored when SIGTERM ends it, and a second
+# reason, the event streams and the request heads and bodies bounded, the
+# settings the user set stored when SIGTERM ends it, and a second
 # host on the same settings file saying what it waits for.
 set -euo pipefail
 hostsim=$1 plugin=$2 root=$3 work=$4
@@ -43,6 +44,30 @@ done
 # Requests out of turn are refused before they reach the plug-in, never taken for its violations.
 expect 409 "opening the open panel" -X POST "${page[@]}" --data $'parameters 0\nevent opened' "${url}api/steps"
 grep -q 'the panel is open already' "$work/body" || { echo "no reason for the refusal: $(cat "$work/body")"; kill "$pid"; exit 1; }
+# Exhaustion: event streams are bounded, and the streams at their most, or
+# clients that open a connection and send nothing, leave the page's requests
+# answered; a head of too many lines and a body in chunks are refused before
+# the body is read.
+version() { curl -s "${url}api/state" | sed -n 's/^{"version":\([0-9]*\).*/\1/p'; }
+streams=()
+for _ in $(seq 1 8); do curl -s -N -o /dev/null --max-time 60 "${url}api/events" & streams+=($!); done
+sleep 0.5
+expect 503 "a ninth event stream" --max-time 5 "${url}api/events"
+expect 200 "the state while eight streams are open" --max-time 5 "${url}api/state"
+idle=()
+for _ in $(seq 1 30); do (exec 3<>"/dev/tcp/127.0.0.1/${origin##*:}"; sleep 8) & idle+=($!); done
+sleep 0.3
+expect 200 "the state while 30 clients send nothing" --max-time 8 "${url}api/state"
+kill "${streams[@]}" "${idle[@]}" 2>/dev/null || true
+headers=()
+for i in $(seq 1 150); do headers+=(-H "X-Line-$i: x"); done
+expect 431 "a head of 150 lines" "${headers[@]}" "${url}api/state"
+before=$(version)
+seq 1 20000 | sed 's/.*/click invert/' > "$work/steps.txt"
+expect 411 "steps in chunks" -X POST "${page[@]}" -H "Transfer-Encoding: chunked" --data-binary "@$work/steps.txt" "${url}api/steps"
+[ "$(version)" = "$before" ] || { echo "steps in chunks ran: version $before, then $(version)"; kill "$pid"; exit 1; }
+expect 400 "a readout at a position that is no number" "${url}api/pixel?x=1e3&y=0"
+expect 400 "a view region that is no number" "${url}api/view.bytes?x=0&y=0&w=99999999999&h=1"
 # The low clip to 60 and the view inverted, then the host ended as a shell ends it.
 expect 200 "the user's steps" -X POST "${page[@]}" --data $'slide start 60\nclick invert' "${url}api/steps"
 # A second host on the same settings file says what it waits for.

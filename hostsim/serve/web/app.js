@@ -3,7 +3,10 @@
 'use strict';
 
 const client = (crypto.randomUUID && crypto.randomUUID()) || String(Math.random()).slice(2);
-const SCALE = 3;                 // panel pixels per panel unit: crisp at 3x
+// Panel pixels a panel unit, whole for crisp edges: as large as the window's
+// height allows beside the panel's other parts, 2 at 1280 x 720, 4 at 2560 x 1440.
+function panelScaleFor(height) { return height >= 1300 ? 4 : height >= 880 ? 3 : 2; }
+let SCALE = panelScaleFor(window.innerHeight);
 const MINISLIDER = 0x80000;      // the control kind of a minislider
 const $ = (id) => document.getElementById(id);
 
@@ -48,12 +51,15 @@ async function steps(lines) {
   }
 }
 
+function panelQuery() { return `scale=${SCALE}${$('outlines').checked ? '&outlines' : ''}`; }
+
 // The reply's layout: the JSON's length and the JSON, then the panel's width,
 // height and RGBA bytes, then the view's width, height, channels and bytes,
 // each number 32 bits, least significant byte first.
 async function postSteps(lines) {
   if (offline) return { ok: false, status: 0 };
-  const query = `pictures&scale=${SCALE}&${viewSize()}`;
+  const win = viewWindow();
+  const query = `pictures&${panelQuery()}&${windowQuery(win)}`;
   const response = await fetch(`/api/steps?${query}`,
     { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines }).catch(() => null);
   if (!response) return { ok: false, status: 0 };
@@ -71,9 +77,17 @@ async function postSteps(lines) {
   const panelWidth = number(), panelHeight = number();
   const panel = toImage(bytes(panelWidth * panelHeight * 4), panelWidth, panelHeight, 4);
   const viewWidth = number(), viewHeight = number(), channels = number();
-  const view = toImage(bytes(viewWidth * viewHeight * channels), viewWidth, viewHeight, channels);
+  const view = { bytes: new Uint8Array(bytes(viewWidth * viewHeight * channels)), width: viewWidth, height: viewHeight, channels, win };
   if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
   return { ok: response.ok, status: response.status, ...reply, pictures: { panel, view } };
+}
+
+// Raw bytes of the host's, their size and channels in headers.
+async function rawPicture(url) {
+  const response = await fetch(url, { cache: 'no-store' });
+  const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
+  const channels = Number(response.headers.get('X-Channels') || 4);
+  return { bytes: new Uint8Array(await response.arrayBuffer()), width, height, channels };
 }
 
 async function pixels(url) {
@@ -102,16 +116,11 @@ function paint(canvas, image) {
 
 function frame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); }
 
-// The view at the size it is shown: the frame's device pixels when fitting, every pixel at 1:1.
-function viewSize() {
-  if ($('actual-size').checked) return '';
-  const frame = $('view-frame'), ratio = window.devicePixelRatio || 1;
-  return `width=${Math.round(frame.clientWidth * ratio)}&height=${Math.round(frame.clientHeight * ratio)}`;
-}
-
 async function fetchPictures() {
-  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?scale=${SCALE}`), pixels(`/api/view.bytes?${viewSize()}`)]);
-  return { panel, view };
+  const win = viewWindow();
+  const [panel, view] = await Promise.all([pixels(`/api/panel.rgba?${panelQuery()}`),
+    rawPicture(`/api/view.bytes?${windowQuery(win)}`)]);
+  return { panel, view: { ...view, win } };
 }
 
 // The panel and the view of a state's version, from pictures(): one drawing
@@ -124,7 +133,9 @@ async function draw(version, pictures) {
     const { panel, view } = await pictures();
     const fetched = performance.now();
     paint($('panel'), panel);
-    paint($('view'), view);
+    // The panel's column as wide as the panel, its captions wrapped under it.
+    $('panel-area').style.width = `${Math.max(200, panel ? panel.width + 2 : 0)}px`;
+    showGrey(view);
     await frame();
     window.mlPaint = { fetched, shown: performance.now() };
   })();
@@ -156,10 +167,13 @@ async function render() {
   const panelOpen = state.lifecycle === 'panel-open';
   $('open-panel').disabled = panelOpen;
   $('close-panel').disabled = !panelOpen;
+  $('play').disabled = !panelOpen;
   if (state.error) say(state.error);
   showHistogram();
   showSaved();
   showQuestion();
+  viewShown();
+  showCounter();
 }
 
 // ---- the panel's controls, as the plug-in made them ----
@@ -327,23 +341,35 @@ function recordText(r) {
   return `${r.record} at ${r.line}: ${r.text}`;
 }
 
+function filtered(li) {
+  const filter = $('filter').value.trim().toLowerCase();
+  li.hidden = filter !== '' && !li.textContent.toLowerCase().includes(filter);
+}
+
+// A run of host_put_block calls in a row shows as one line with its count
+// (the transcript file keeps each).
 function addRecord(r) {
+  const list = $('records');
+  const last = list.lastElementChild;
+  if (r.record === 'call' && r.op === 'host_put_block' && last && last.dataset.op === 'host_put_block') {
+    const blocks = Number(last.dataset.blocks) + (r.args.count || 1);
+    last.dataset.blocks = blocks;
+    last.textContent = `  host_put_block ×${Number(last.dataset.calls) + 1} calls, ${blocks} blocks, the last: ${recordText(r).trim()}`;
+    last.dataset.calls = Number(last.dataset.calls) + 1;
+    return filtered(last);
+  }
   const li = document.createElement('li');
   li.className = r.record;
   li.textContent = recordText(r);
-  const filter = $('filter').value.trim().toLowerCase();
-  li.hidden = filter !== '' && !li.textContent.toLowerCase().includes(filter);
-  const list = $('records');
+  if (r.record === 'call' && r.op === 'host_put_block') Object.assign(li.dataset, { op: r.op, calls: 1, blocks: r.args.count || 1 });
+  filtered(li);
   const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
   list.appendChild(li);
   while (list.childElementCount > 3000) list.firstElementChild.remove();
   if (atEnd) list.scrollTop = list.scrollHeight;
 }
 
-$('filter').addEventListener('input', () => {
-  const filter = $('filter').value.trim().toLowerCase();
-  for (const li of $('records').children) li.hidden = filter !== '' && !li.textContent.toLowerCase().includes(filter);
-});
+$('filter').addEventListener('input', () => { for (const li of $('records').children) filtered(li); });
 
 let savedShown = 0;
 // The saved files' list: small thumbnails, fetched only while the list is
@@ -389,13 +415,16 @@ $('report').addEventListener('click', async () => {
 $('take-control').addEventListener('click', async () => { await post('/api/control', ''); await refresh(); });
 // A page that goes away (closed, reloaded) gives control back.
 window.addEventListener('pagehide', () => navigator.sendBeacon('/api/release', client));
-$('actual-size').addEventListener('change', (e) => {
-  $('view-frame').classList.toggle('actual', e.target.checked);
+$('outlines').addEventListener('change', () => { drawnVersion = -1; render(); });
+// A window of another height wants the panel at another scale.
+window.addEventListener('resize', () => {
+  const scale = panelScaleFor(window.innerHeight);
+  if (scale === SCALE) return;
+  SCALE = scale;
+  laidOut = '';
   drawnVersion = -1;
   render();
 });
-// A frame of another size wants the view at that size.
-new ResizeObserver(() => { if (state && !$('actual-size').checked) { drawnVersion = -1; render(); } }).observe($('view-frame'));
 // A new preference is read when the panel opens: the panel reopens in it.
 $('language').addEventListener('change', (e) => {
   const name = [...e.target.value].map((c) => (c.charCodeAt(0) > 127 ? `\\x${c.charCodeAt(0).toString(16).toUpperCase()}` : c)).join('');
@@ -424,28 +453,24 @@ document.addEventListener('keydown', (e) => {
 
 // ---- what happens elsewhere: steps from another page, records, questions, messages ----
 
-const events = new EventSource('/api/events');
-events.addEventListener('state', (e) => {
-  if (ownSteps > 0) return;  // the reply to this page's own step draws it
-  state = JSON.parse(e.data);
-  render();
-});
-events.addEventListener('record', (e) => addRecord(JSON.parse(e.data)));
-events.addEventListener('question', () => refresh());
-events.addEventListener('message', (e) => {
-  const dialog = $('message');
-  dialog.querySelector('.q').textContent = JSON.parse(e.data).text;
-  if (!dialog.open) dialog.showModal();
-});
-
-// The transcript so far, shown when the page loads; what comes after arrives
-// as events.
-fetch('/api/history', { cache: 'no-store' }).then((r) => r.json()).then((records) => {
-  const later = [...$('records').children];
-  $('records').replaceChildren();
-  for (const r of records) addRecord(r);
-  $('records').append(...later);
-}).catch(() => {});
+// One event stream serves every tab of this browser (events.js): a browser
+// opens at most six connections to a host, and a stream a tab would leave
+// the sixth tab none.
+function listen(handlers) {
+  const on = (kind, data) => { if (handlers[kind]) handlers[kind](data); };
+  if (window.SharedWorker) {
+    const worker = new SharedWorker('/events.js');
+    worker.port.onmessage = (m) => on(m.data.kind, m.data.data);
+    worker.port.start();
+    window.addEventListener('pagehide', () => worker.port.postMessage('bye'));
+    return;
+  }
+  const stream = new EventSource('/api/events');
+  for (const kind of ['state', 'record', 'question', 'message', 'progress'])
+    stream.addEventListener(kind, (e) => on(kind, e.data));
+  stream.addEventListener('open', () => on('open'));
+  stream.addEventListener('error', () => on('error'));
+}
 
 // A host that has ended is said so, and nothing is offered until it is back:
 // the event stream tries again by itself, and its opening brings the page
@@ -454,11 +479,42 @@ function setOffline(on) {
   if (on === offline) return;
   offline = on;
   document.body.classList.toggle('offline', on);
-  for (const b of document.querySelectorAll('header button, header select')) b.disabled = on;
+  for (const b of document.querySelectorAll('header button, header select, #view-area button')) b.disabled = on;
   say(on ? 'The live host has ended: this page waits for it to come back.' : '');
+  if (on) stopPlaying();
   if (!on) refresh();
 }
-events.addEventListener('error', () => setOffline(true));
-events.addEventListener('open', () => setOffline(false));
 
-refresh();
+function start() {
+  listen({
+    state: (data) => {
+      if (ownSteps > 0) return;  // the reply to this page's own step draws it
+      state = JSON.parse(data);
+      render();
+    },
+    record: (data) => addRecord(JSON.parse(data)),
+    question: () => refresh(),
+    message: (data) => {
+      const dialog = $('message');
+      dialog.querySelector('.q').textContent = JSON.parse(data).text;
+      if (!dialog.open) dialog.showModal();
+    },
+    // A save or a write of a range tells how far it has come.
+    progress: (data) => {
+      const p = JSON.parse(data);
+      say(p.total > 0 ? `${p.verb} ${p.done} of ${p.total}` : `${p.verb} ${p.done}`);
+    },
+    open: () => setOffline(false),
+    error: () => setOffline(true),
+  });
+  // The transcript so far, shown when the page loads; what comes after
+  // arrives as events.
+  fetch('/api/history', { cache: 'no-store' }).then((r) => r.json()).then((records) => {
+    const later = [...$('records').children];
+    $('records').replaceChildren();
+    for (const r of records) addRecord(r);
+    $('records').append(...later);
+  }).catch(() => {});
+  refresh();
+}
+document.addEventListener('DOMContentLoaded', start);

@@ -1,0 +1,335 @@
+// The view of the current image: zoom about the cursor, pan by dragging, the
+// pixel under the cursor, the source beside the grey view (in turn or as a
+// wipe), and the pixels drawn pure black and pure white marked. The host
+// sends only the region in the frame: reduced to the frame's pixels below
+// 1:1 (by the extremes of each block, so one-pixel holes and specks stay),
+// whole above it, where the page enlarges it pixel by pixel.
+'use strict';
+
+const ZOOMS = [1 / 32, 1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8, 16, 32];
+// The clip marks, as RGBA words in the canvas's byte order (R first): the
+// clip warnings' convention, blue where the plug-in drew pure black, red
+// where it drew pure white.
+const CLIPPED_BLACK = 0xFFFF5A1E;  // R 0x1E, G 0x5A, B 0xFF
+const CLIPPED_WHITE = 0xFF2828FF;  // R 0xFF, G 0x28, B 0x28
+
+const viewer = {
+  zoom: null,       // device pixels an image pixel; null: fit the frame
+  cx: 0, cy: 0,     // the image point at the frame's centre, when not fitting
+  mode: 'grey',     // grey, source or wipe
+  wipe: 0.5,        // where the wipe is, a fraction of the frame's width
+  clips: false,     // the clipped pixels marked
+  grey: null,       // the grey view as last drawn: { raw, win, zoom, canvas }
+  source: null,     // the source as last fetched, the same way
+  sourceKey: '',
+  pointer: null,    // the cursor over the view, in device pixels of the frame
+};
+window.mlViewer = viewer;  // for the tests
+
+function imageSize() { return state ? { width: state.image.width, height: state.image.height } : { width: 0, height: 0 }; }
+
+function frameDevice() {
+  const frame = $('view-frame'), ratio = window.devicePixelRatio || 1;
+  return { width: Math.max(1, Math.round(frame.clientWidth * ratio)), height: Math.max(1, Math.round(frame.clientHeight * ratio)), ratio };
+}
+
+function fitZoom() {
+  const s = imageSize(), f = frameDevice();
+  return s.width && s.height ? Math.min(f.width / s.width, f.height / s.height) : 1;
+}
+
+function zoomNow() { return viewer.zoom ?? fitZoom(); }
+
+function centre() {
+  if (viewer.zoom === null) { const s = imageSize(); return { x: s.width / 2, y: s.height / 2 }; }
+  return { x: viewer.cx, y: viewer.cy };
+}
+
+// The region of the image in the frame, in whole pixels, and the size the
+// host sends it at: the frame's pixels below 1:1, its own above.
+function viewWindow() {
+  const s = imageSize(), f = frameDevice(), z = zoomNow(), c = centre();
+  const x0 = Math.max(0, Math.floor(c.x - f.width / (2 * z))), y0 = Math.max(0, Math.floor(c.y - f.height / (2 * z)));
+  const x1 = Math.min(s.width, Math.ceil(c.x + f.width / (2 * z))), y1 = Math.min(s.height, Math.ceil(c.y + f.height / (2 * z)));
+  const w = Math.max(1, x1 - x0), h = Math.max(1, y1 - y0);
+  const fitW = z < 1 ? Math.max(1, Math.round(w * z)) : w, fitH = z < 1 ? Math.max(1, Math.round(h * z)) : h;
+  return { x: x0, y: y0, w, h, fitW, fitH, zoom: z };
+}
+
+function windowQuery(win) { return `x=${win.x}&y=${win.y}&w=${win.w}&h=${win.h}&width=${win.fitW}&height=${win.fitH}`; }
+
+// The host's bytes as a canvas of their own size: grey spread into opaque
+// RGBA words (the clipped pixels marked when asked for), RGBA as it is.
+function toCanvas(raw, marked) {
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, raw.width);
+  canvas.height = Math.max(1, raw.height);
+  if (!(raw.width > 0 && raw.height > 0)) return canvas;
+  const image = new ImageData(raw.width, raw.height);
+  if (raw.channels === 4) {
+    image.data.set(raw.bytes.subarray(0, image.data.length));
+  } else {
+    const words = new Uint32Array(image.data.buffer), grey = raw.bytes;
+    for (let i = 0; i < words.length; ++i) {
+      const g = grey[i];
+      words[i] = marked && g === 0 ? CLIPPED_BLACK : marked && g === 255 ? CLIPPED_WHITE : 0xFF000000 | (g * 0x010101);
+    }
+  }
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  return canvas;
+}
+
+// Where a layer lands in the frame: below 1:1, at the zoom it was made for,
+// its pixels one to one with the frame's, so that none is dropped.
+function placed(layer, f) {
+  const z = zoomNow(), c = centre();
+  const x = Math.round((layer.win.x - c.x) * z + f.width / 2), y = Math.round((layer.win.y - c.y) * z + f.height / 2);
+  const exact = z < 1 && Math.abs(layer.zoom - z) < 1e-9;
+  return { x, y, w: exact ? layer.canvas.width : layer.win.w * z, h: exact ? layer.canvas.height : layer.win.h * z };
+}
+
+let checker = null;
+function checkerPattern(ctx) {
+  if (checker) return checker;
+  const tile = document.createElement('canvas');
+  tile.width = tile.height = 16;
+  const t = tile.getContext('2d');
+  t.fillStyle = '#cccccc'; t.fillRect(0, 0, 16, 16);
+  t.fillStyle = '#999999'; t.fillRect(0, 0, 8, 8); t.fillRect(8, 8, 8, 8);
+  checker = ctx.createPattern(tile, 'repeat');
+  return checker;
+}
+
+// The frame drawn from the layers it has: the grey view left of the split,
+// the source over a checkerboard right of it.
+function drawView() {
+  const canvas = $('view'), f = frameDevice();
+  if (canvas.width !== f.width || canvas.height !== f.height) { canvas.width = f.width; canvas.height = f.height; }
+  const ctx = canvas.getContext('2d');
+  ctx.imageSmoothingEnabled = false;
+  ctx.clearRect(0, 0, f.width, f.height);
+  const split = viewer.mode === 'wipe' ? Math.round(viewer.wipe * f.width) : viewer.mode === 'source' ? 0 : f.width;
+  const part = (layer, x0, x1, under) => {
+    if (!layer || x1 <= x0) return;
+    const at = placed(layer, f);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(x0, 0, x1 - x0, f.height);
+    ctx.clip();
+    if (under) { ctx.fillStyle = checkerPattern(ctx); ctx.fillRect(at.x, at.y, at.w, at.h); }
+    ctx.drawImage(layer.canvas, at.x, at.y, at.w, at.h);
+    ctx.restore();
+  };
+  part(viewer.grey, 0, split, false);
+  if (viewer.mode !== 'grey') part(viewer.source, split, f.width, true);
+  const handle = $('wipe-handle');
+  handle.hidden = viewer.mode !== 'wipe';
+  handle.style.left = `${split / f.ratio}px`;
+  $('zoom-level').textContent = zoomLabel();
+}
+
+function zoomLabel() {
+  const z = zoomNow(), n = (v) => (Number.isInteger(v) ? String(v) : v.toFixed(2));
+  const ratio = z >= 1 ? `${n(z)}:1` : `1:${n(1 / z)}`;
+  return viewer.zoom === null ? `fit ${ratio}` : ratio;
+}
+
+// A grey view from the host: kept with the region it shows, and drawn.
+function showGrey(raw) {
+  viewer.grey = { raw, win: raw.win, zoom: raw.win.zoom, canvas: toCanvas(raw, viewer.clips) };
+  ++greyEpoch;
+  drawView();
+  readAgain();
+}
+let greyEpoch = 0;
+
+// After the state moves on: the source again when it is shown, and the
+// readout of the pixel under a cursor that stayed.
+function viewShown() {
+  if (viewer.mode !== 'grey') fetchSource(viewer.grey ? viewer.grey.win : viewWindow());
+}
+
+async function fetchSource(win) {
+  const key = `${state.version}|${windowQuery(win)}`;
+  if (key === viewer.sourceKey) return;
+  viewer.sourceKey = key;
+  const raw = await rawPicture(`/api/view.bytes?source&${windowQuery(win)}`).catch(() => null);
+  if (!raw || key !== viewer.sourceKey) return;
+  viewer.source = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false) };
+  drawView();
+}
+
+// The region in the frame fetched again after a zoom or a pan: one request
+// at a time, the moves made meanwhile taken by the next. A step's reply that
+// lands meanwhile is newer than this fetch, which then starts over.
+let viewFetching = false, viewStale = false;
+async function refetchView() {
+  if (!state) return;
+  if (viewFetching) { viewStale = true; return; }
+  viewFetching = true;
+  try {
+    do {
+      viewStale = false;
+      const win = viewWindow(), epoch = greyEpoch;
+      const raw = await rawPicture(`/api/view.bytes?${windowQuery(win)}`).catch(() => null);
+      if (!raw) break;
+      if (epoch !== greyEpoch) { viewStale = true; continue; }
+      showGrey({ ...raw, win });
+      if (viewer.mode !== 'grey') await fetchSource(win);
+    } while (viewStale);
+  } finally {
+    viewFetching = false;
+  }
+}
+
+// ---- zoom and pan ----
+
+function clampCentre() {
+  const s = imageSize();
+  viewer.cx = Math.min(Math.max(viewer.cx, 0), s.width);
+  viewer.cy = Math.min(Math.max(viewer.cy, 0), s.height);
+}
+
+// Zooms to z keeping the image point under at (device pixels of the frame) where it is.
+function zoomTo(z, at) {
+  const f = frameDevice(), old = zoomNow(), c = centre();
+  const p = at || { x: f.width / 2, y: f.height / 2 };
+  const ix = c.x + (p.x - f.width / 2) / old, iy = c.y + (p.y - f.height / 2) / old;
+  viewer.zoom = z;
+  viewer.cx = ix - (p.x - f.width / 2) / z;
+  viewer.cy = iy - (p.y - f.height / 2) / z;
+  clampCentre();
+  drawView();
+  refetchView();
+}
+
+function fit() {
+  viewer.zoom = null;
+  drawView();
+  refetchView();
+}
+
+// One step of the zoom's ladder, in or out; out past the fitted size is the fit.
+function zoomStep(direction, at) {
+  const z = zoomNow(), fitted = fitZoom();
+  if (direction > 0) return zoomTo(ZOOMS.find((v) => v > z * 1.001) ?? 32, at);
+  const next = [...ZOOMS].reverse().find((v) => v < z / 1.001) ?? ZOOMS[0];
+  if (next <= fitted && viewer.zoom !== null) return fit();
+  if (next >= fitted) zoomTo(next, at);
+}
+
+function framePoint(e) {
+  const r = $('view').getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+  return { x: (e.clientX - r.left) * ratio, y: (e.clientY - r.top) * ratio };
+}
+
+function imagePoint(p) {
+  const f = frameDevice(), z = zoomNow(), c = centre();
+  return { x: Math.floor(c.x + (p.x - f.width / 2) / z), y: Math.floor(c.y + (p.y - f.height / 2) / z) };
+}
+
+$('view-frame').addEventListener('wheel', (e) => {
+  e.preventDefault();
+  zoomStep(e.deltaY < 0 ? 1 : -1, framePoint(e));
+}, { passive: false });
+
+(() => {
+  let last = null;
+  const view = $('view');
+  view.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    view.setPointerCapture(e.pointerId);
+    last = framePoint(e);
+    e.preventDefault();
+  });
+  view.addEventListener('pointermove', (e) => {
+    const p = framePoint(e);
+    viewer.pointer = p;
+    readout(imagePoint(p));
+    if (!last || !view.hasPointerCapture(e.pointerId)) return;
+    if (viewer.zoom === null) { const c = centre(); viewer.zoom = fitZoom(); viewer.cx = c.x; viewer.cy = c.y; }
+    viewer.cx -= (p.x - last.x) / viewer.zoom;
+    viewer.cy -= (p.y - last.y) / viewer.zoom;
+    clampCentre();
+    last = p;
+    drawView();
+    refetchView();
+  });
+  view.addEventListener('pointerup', () => { last = null; });
+  view.addEventListener('pointerleave', () => { viewer.pointer = null; $('readout').innerHTML = '&nbsp;'; });
+})();
+
+// ---- the pixel under the cursor ----
+
+let reading = false, readNext = null;
+async function readout(point) {
+  if (reading) { readNext = point; return; }
+  reading = true;
+  try {
+    for (let p = point; p; p = readNext, readNext = null) {
+      const response = await fetch(`/api/pixel?x=${p.x}&y=${p.y}`, { cache: 'no-store' }).catch(() => null);
+      if (!response) break;
+      const v = response.ok ? await response.json().catch(() => null) : null;
+      if (viewer.pointer) $('readout').textContent = readoutText(p, v);
+    }
+  } finally {
+    reading = false;
+  }
+}
+
+function readoutText(p, v) {
+  if (!v) return `${p.x}, ${p.y}: outside the image`;
+  const shown = v.grey !== undefined ? `grey ${v.grey}` : `shown ${v.shown.join(' ')}`;
+  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue} · ${shown}`;
+}
+
+function readAgain() { if (viewer.pointer) readout(imagePoint(viewer.pointer)); }
+
+// ---- grey, source, wipe; the clipped pixels ----
+
+function show(mode) {
+  viewer.mode = mode;
+  $('show').value = mode;
+  drawView();
+  viewShown();
+}
+
+function markClips(on) {
+  viewer.clips = on;
+  $('clips').checked = on;
+  if (viewer.grey) viewer.grey.canvas = toCanvas(viewer.grey.raw, on);
+  drawView();
+}
+
+(() => {
+  const handle = $('wipe-handle');
+  handle.addEventListener('pointerdown', (e) => { handle.setPointerCapture(e.pointerId); e.preventDefault(); });
+  handle.addEventListener('pointermove', (e) => {
+    if (!handle.hasPointerCapture(e.pointerId)) return;
+    const r = $('view').getBoundingClientRect();
+    viewer.wipe = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width));
+    drawView();
+  });
+})();
+
+$('zoom-in').addEventListener('click', () => zoomStep(1));
+$('zoom-out').addEventListener('click', () => zoomStep(-1));
+$('fit').addEventListener('click', fit);
+$('one-to-one').addEventListener('click', () => zoomTo(1));
+$('show').addEventListener('change', (e) => show(e.target.value));
+$('clips').addEventListener('change', (e) => markClips(e.target.checked));
+new ResizeObserver(() => { if (state) { drawView(); refetchView(); } }).observe($('view-frame'));
+
+const MODES = ['grey', 'source', 'wipe'];
+document.addEventListener('keydown', (e) => {
+  if (document.querySelector('dialog[open]') || e.target.matches('input, select') || e.ctrlKey || e.metaKey || e.altKey) return;
+  const at = viewer.pointer || undefined;
+  const act = {
+    '.': () => zoomStep(1, at), '>': () => zoomStep(1, at), ',': () => zoomStep(-1, at), '<': () => zoomStep(-1, at),
+    f: fit, 1: () => zoomTo(1, at), t: () => show(MODES[(MODES.indexOf(viewer.mode) + 1) % MODES.length]),
+    c: () => markClips(!viewer.clips),
+  }[e.key.toLowerCase()];
+  if (!act) return;
+  e.preventDefault();
+  act();
+});
