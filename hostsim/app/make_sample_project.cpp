@@ -16,7 +16,8 @@
 #include "hostsim/sim/sample_image.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3 && argc != 5) {
+  // An option where the folder goes (--help) is no folder to write into.
+  if ((argc != 2 && argc != 3 && argc != 5) || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: make_sample_project DIR [EXTENSION [WIDTH HEIGHT]]\n");
     return 2;
   }
