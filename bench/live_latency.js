@@ -1,6 +1,7 @@
-// The live host's slider, timed in a real browser: from the page sending a
-// minislider step to the repainted view on screen, for each of many steps,
-// with the split between the plug-in, the host and the page.
+// The live host, timed in a real browser: from the page sending a minislider
+// step, or a next or previous image, to the repainted view on screen, with
+// the split between the plug-in, the host and the page; a continuous drag;
+// and playback's rate.
 //
 //   node bench/live_latency.js HOSTSIM PLUGIN MAKE_SAMPLE_PROJECT WORK [STEPS]
 const { spawn, execFileSync } = require('child_process');
@@ -16,7 +17,19 @@ function quantile(values, q) {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
-async function measure(width, height, count) {
+const f = (v) => v.toFixed(1);
+const verdict = (ok) => (ok ? 'met' : 'MISSED');
+
+// The split of a list of step timings: plug-in, host, page medians.
+function split(timings) {
+  const pluginMs = timings.map((t) => t.plugin_ms);
+  const host = timings.map((t) => t.fetched - t.sent - t.plugin_ms);
+  const pageMs = timings.map((t) => t.shown - t.fetched);
+  return `plug-in ${f(quantile(pluginMs, 0.5))} ms, host (HTTP, state, pictures built and carried) ` +
+    `${f(quantile(host, 0.5))} ms, page (drawn and on screen) ${f(quantile(pageMs, 0.5))} ms`;
+}
+
+async function startServer(width, height) {
   const project = path.join(work, `project-${width}x${height}`);
   if (!fs.existsSync(project)) execFileSync(makeProject, [project, 'png', String(width), String(height)]);
   const out = path.join(work, `live-${width}x${height}`);
@@ -27,6 +40,93 @@ async function measure(width, height, count) {
     let text = '';
     server.stdout.on('data', (d) => { text += d; const m = text.match(/^(http:\S+)$/m); if (m) resolve(m[1]); });
   });
+  return { server, url };
+}
+
+// Sequential minislider steps, each waited for: from the page sending it to the view on screen.
+async function sliderSteps(page, width, height, count, goals) {
+  const box = await page.locator('.control[data-id="1"]').boundingBox();
+  const y = box.y + box.height / 2;
+  let x = box.x + 10;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const warmup = 5, before = await page.evaluate(() => window.mlTimings.length);
+  for (let i = 1; i <= warmup + count; ++i) {
+    x += 3;  // one step of the minislider: a panel pixel, 3 screen pixels at the page's scale
+    await page.mouse.move(x, y);
+    await page.waitForFunction((n) => window.mlTimings.length >= n, before + i);
+  }
+  await page.mouse.up();
+  const timings = (await page.evaluate(() => window.mlTimings)).slice(before + warmup);
+  const total = timings.map((t) => t.shown - t.sent);
+  const median = quantile(total, 0.5), p95 = quantile(total, 0.95);
+  const shown = await page.evaluate(() => [window.mlViewer.grey.raw.width, window.mlViewer.grey.raw.height]);
+  console.log(`live slider step at ${width}x${height} (shown at ${shown[0]}x${shown[1]}), ${timings.length} steps: ` +
+    `median ${f(median)} ms (goal ${goals.median} ms: ${verdict(median <= goals.median)})` +
+    (goals.p95 ? `, 95th percentile ${f(p95)} ms (goal ${goals.p95} ms: ${verdict(p95 <= goals.p95)})` : `, 95th percentile ${f(p95)} ms`));
+  console.log(`  medians: ${split(timings)}`);
+}
+
+// A continuous drag, a move every 16 ms whatever the replies: the steps in
+// flight, the clips reached against the moves made, and the last view's delay.
+async function continuousDrag(page) {
+  await page.evaluate(() => { window.mlMostInFlight = 0; });
+  const startLow = Number(await page.locator('#low').textContent());
+  const box = await page.locator('.control[data-id="1"]').boundingBox();
+  const y = box.y + box.height / 2;
+  let x = box.x + 10;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const moves = 60;
+  for (let i = 0; i < moves; ++i) {
+    x += 3;
+    await page.mouse.move(x, y);
+    await new Promise((resolve) => setTimeout(resolve, 16));
+  }
+  const lastMove = await page.evaluate(() => performance.now());
+  await page.mouse.up();
+  const want = Math.min(startLow + moves, 254);
+  await page.waitForFunction((w) => Number(document.getElementById('low').textContent) >= w && window.mlPaint, want);
+  await page.waitForFunction(() => ownSteps === 0);
+  const result = await page.evaluate(() => ({ most: window.mlMostInFlight, shown: window.mlTimings[window.mlTimings.length - 1].shown,
+    low: Number(document.getElementById('low').textContent) }));
+  const late = result.shown - lastMove;
+  console.log(`continuous drag at 1920x1080, ${moves} moves 16 ms apart: at most ${result.most} step(s) in flight ` +
+    `(goal 1: ${verdict(result.most <= 1)}); low clip ${startLow} -> ${result.low}, ${moves} moves ` +
+    `(${verdict(result.low === want)}); the last view on screen ${f(late)} ms after the last move (goal 50 ms: ${verdict(late <= 50)})`);
+}
+
+// Next and previous image in turn, each waited for.
+async function imageSteps(page, count) {
+  const before = await page.evaluate(() => window.mlTimings.length);
+  for (let i = 1; i <= count; ++i) {
+    await page.keyboard.press(i % 2 ? 'ArrowRight' : 'ArrowLeft');
+    await page.waitForFunction((n) => window.mlTimings.length >= n, before + i);
+  }
+  const timings = (await page.evaluate(() => window.mlTimings)).slice(before + 2);
+  const total = timings.map((t) => t.shown - t.sent);
+  const median = quantile(total, 0.5);
+  console.log(`next/previous image at 1920x1080, ${timings.length} steps: median ${f(median)} ms (goal 50 ms: ` +
+    `${verdict(median <= 50)}), 95th percentile ${f(quantile(total, 0.95))} ms`);
+  console.log(`  medians: ${split(timings)}`);
+}
+
+// Playback of a layer at 1080p for 72 images: the rate reached.
+async function playback(page) {
+  await page.keyboard.press('ArrowDown');  // layer mid: six images
+  await page.waitForFunction(() => state.image.layer === 1);
+  await page.locator('#play').click();
+  await page.waitForFunction(() => window.mlPlayer.frames >= 5);
+  const start = await page.evaluate(() => ({ t: performance.now(), n: window.mlPlayer.frames }));
+  await page.waitForFunction(() => window.mlPlayer.frames >= 77, null, { timeout: 60000 });
+  const end = await page.evaluate(() => ({ t: performance.now(), n: window.mlPlayer.frames }));
+  await page.locator('#play').click();
+  const rate = ((end.n - start.n) * 1000) / (end.t - start.t);
+  console.log(`playback at 1920x1080, ${end.n - start.n} images: ${f(rate)} a second (goal 24: ${verdict(rate >= 23.5)})`);
+}
+
+async function measure(width, height, count, goals, more) {
+  const { server, url } = await startServer(width, height);
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', chromiumSandbox: false, headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
@@ -34,37 +134,19 @@ async function measure(width, height, count) {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   await page.goto(url);
   // The image loaded and drawn, at the size the page shows it.
-  await page.waitForFunction(async (w) => (await (await fetch('/api/state')).json()).image.width === w &&
-    document.getElementById('view').width > 0, width);
-  const shown = await page.evaluate(() => [document.getElementById('view').width, document.getElementById('view').height]);
-  const box = await page.locator('.control[data-id="1"]').boundingBox();
-  const y = box.y + box.height / 2;
-  let x = box.x + 10;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  const warmup = 5;
-  for (let i = 1; i <= warmup + count; ++i) {
-    x += 3;  // one step of the minislider: a panel pixel, 3 screen pixels at the page's scale
-    await page.mouse.move(x, y);
-    await page.waitForFunction((n) => window.mlTimings.length >= n, i);
+  await page.waitForFunction((w) => state && state.image.width === w && window.mlViewer.grey, width);
+  await sliderSteps(page, width, height, count, goals);
+  if (more) {
+    await continuousDrag(page);
+    await imageSteps(page, count);
+    await playback(page);
   }
-  await page.mouse.up();
-  const timings = (await page.evaluate(() => window.mlTimings)).slice(warmup);
   await browser.close();
   await new Promise((done) => { server.on('exit', done); server.kill('SIGTERM'); });
-  const total = timings.map((t) => t.shown - t.sent);
-  const pluginMs = timings.map((t) => t.plugin_ms);
-  const host = timings.map((t) => t.fetched - t.sent - t.plugin_ms);
-  const pageMs = timings.map((t) => t.shown - t.fetched);
-  const f = (v) => v.toFixed(1);
-  console.log(`live slider step at ${width}x${height} (shown at ${shown[0]}x${shown[1]}), ${timings.length} steps: median ${f(quantile(total, 0.5))} ms` +
-    ` (goal 50 ms at 1920x1080), 95th percentile ${f(quantile(total, 0.95))} ms`);
-  console.log(`  medians: plug-in (the step inside the host) ${f(quantile(pluginMs, 0.5))} ms, host (HTTP, state,` +
-    ` pictures built and carried) ${f(quantile(host, 0.5))} ms, page (drawn and on screen) ${f(quantile(pageMs, 0.5))} ms`);
 }
 
 (async () => {
   fs.mkdirSync(work, { recursive: true });
-  await measure(1920, 1080, steps);
-  await measure(3840, 2160, Math.min(steps, 20));
+  await measure(1920, 1080, steps, { median: 20, p95: 33 }, true);
+  await measure(3840, 2160, Math.min(steps, 20), { median: 50 }, false);
 })().catch((e) => { console.error(e); process.exit(1); });

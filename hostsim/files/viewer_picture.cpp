@@ -1,6 +1,7 @@
 #include "hostsim/files/viewer_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace hostsim {
@@ -69,33 +70,92 @@ void fit_size(Region in, int32_t fit_width, int32_t fit_height, ViewBytes& shown
   shown.height = std::max(1, static_cast<int32_t>(in.height * shrink));
 }
 
+// The first source column (or row) of each of the n pixels shown of a span
+// of length pixels from start, and the end of the last: block i is
+// [bounds[i], max(bounds[i] + 1, bounds[i + 1])). Worked out once a picture,
+// not once a pixel, so that the inner loop has no division in it.
+std::vector<int64_t> block_bounds(int32_t start, int32_t length, int32_t n) {
+  std::vector<int64_t> bounds(static_cast<size_t>(n) + 1);
+  for (int32_t i = 0; i <= n; ++i) bounds[static_cast<size_t>(i)] = start + int64_t{i} * length / n;
+  return bounds;
+}
+
+// The view's pixels with red, green and blue equal, as one test on a word:
+// the red byte spread over every channel but alpha.
+struct GreyTest {
+  unsigned red_shift;
+  uint32_t colour_mask;  // the red, green and blue bytes of a word
+  uint32_t off(uint32_t word, unsigned level) const { return (word ^ level * 0x01010101u) & colour_mask; }
+};
+
+GreyTest grey_test(const ChannelOrder& order) {
+  const uint32_t red = host_pixel(order, 0xFF, 0, 0, 0), alpha = host_pixel(order, 0, 0, 0, 0xFF);
+  return GreyTest{static_cast<unsigned>(std::countr_zero(red)), ~alpha};
+}
+
+// The extremes and the sum of the levels in a block's rows, for each source
+// column of the region: the rows added one at a time, element by element.
+struct ColumnStats {
+  std::vector<uint32_t> low, high, sum;
+  explicit ColumnStats(size_t n) : low(n), high(n), sum(n) {}
+};
+
+// False when a pixel of the rows is not grey.
+bool add_rows(const Image& view, const GreyTest& test, Region in, int64_t j0, int64_t j1, ColumnStats& s) {
+  const auto n = static_cast<size_t>(in.width);
+  std::fill(s.low.begin(), s.low.end(), 255u);
+  std::fill(s.high.begin(), s.high.end(), 0u);
+  std::fill(s.sum.begin(), s.sum.end(), 0u);
+  uint32_t colour = 0;
+  for (int64_t j = j0; j < j1; ++j) {
+    const uint32_t* p =
+        view.pixels.data() + static_cast<size_t>(j) * static_cast<size_t>(view.width) + static_cast<size_t>(in.x);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t level = (p[i] >> test.red_shift) & 0xFFu;
+      colour |= test.off(p[i], level);
+      s.low[i] = std::min(s.low[i], level);
+      s.high[i] = std::max(s.high[i], level);
+      s.sum[i] += level;
+    }
+  }
+  return colour == 0;
+}
+
 // A grey view reduced so that nothing that stands out of its surroundings
 // vanishes: each pixel shown takes, of the block of the view it covers, the
 // extreme further from the block's mean. A one-pixel hole in white keeps its
-// black, a speck in black its white; an even block keeps its level.
-void reduce_grey(const Image& view, size_t r, Region in, int32_t width, int32_t height, uint8_t* to) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  const auto stride = static_cast<size_t>(view.width) * 4;
-  for (int32_t y = 0; y < height; ++y) {
-    const int64_t y0 = in.y + int64_t{y} * in.height / height;
-    const int64_t y1 = std::max(y0 + 1, in.y + int64_t{y + 1} * in.height / height);
-    for (int32_t x = 0; x < width; ++x) {
-      const int64_t x0 = in.x + int64_t{x} * in.width / width;
-      const int64_t x1 = std::max(x0 + 1, in.x + int64_t{x + 1} * in.width / width);
-      unsigned low = 255, high = 0, sum = 0;
-      for (int64_t j = y0; j < y1; ++j) {
-        const uint8_t* p = bytes + static_cast<size_t>(j) * stride + static_cast<size_t>(x0) * 4 + r;
-        for (int64_t i = x0; i < x1; ++i, p += 4) {
-          low = std::min<unsigned>(low, *p);
-          high = std::max<unsigned>(high, *p);
-          sum += *p;
-        }
+// black, a speck in black its white; an even block keeps its level. False,
+// the bytes unfinished, when a pixel of the region is not grey: the view is
+// then shown in colour.
+//
+// Shrunk, the blocks partition the region, each k or k + 1 columns wide.
+// A block row's rows are added column by column first; then each block takes
+// its k columns and, without a branch, the one more where it has it: loops
+// of one or two pixels whose length varies from block to block cost more in
+// mispredicted branches than the pixels do.
+bool reduce_grey(const Image& view, const GreyTest& test, Region in, int32_t width, int32_t height, uint8_t* to) {
+  const std::vector<int64_t> columns = block_bounds(in.x, in.width, width), rows = block_bounds(in.y, in.height, height);
+  const auto k = static_cast<size_t>(in.width / width);
+  ColumnStats s(static_cast<size_t>(in.width) + 1);
+  s.low.back() = 255u;
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    if (!add_rows(view, test, in, rows[y], rows[y + 1], s)) return false;
+    const auto block_rows = static_cast<uint32_t>(rows[y + 1] - rows[y]);
+    for (size_t c = 0; c < static_cast<size_t>(width); ++c) {
+      const auto a = static_cast<size_t>(columns[c] - in.x);
+      const bool wide = static_cast<size_t>(columns[c + 1] - columns[c]) > k;
+      uint32_t low = wide ? s.low[a + k] : 255u, high = wide ? s.high[a + k] : 0u, sum = wide ? s.sum[a + k] : 0u;
+      for (size_t i = a; i < a + k; ++i) {
+        low = std::min(low, s.low[i]);
+        high = std::max(high, s.high[i]);
+        sum += s.sum[i];
       }
-      const auto count = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+      const uint32_t count = static_cast<uint32_t>(k + (wide ? 1 : 0)) * block_rows;
       // Compared as sums: high - mean against mean - low.
       *to++ = static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
     }
   }
+  return true;
 }
 
 bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t b) {
@@ -135,18 +195,25 @@ ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region regio
   const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
   const Samples s = nearest_samples(view, in, shown.width, shown.height);
   const auto* bytes = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  const bool grey = all_grey(bytes, s, r, g, b);
-  shown.channels = grey ? 1 : 4;
-  shown.bytes.assign(s.columns.size() * s.rows.size() * static_cast<size_t>(shown.channels), '\0');
-  auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
-  if (!grey) {
-    nearest_rgba(bytes, s, order, false, to);
-  } else if (shown.width < in.width || shown.height < in.height) {
-    reduce_grey(view, r, in, shown.width, shown.height, to);
-  } else {
+  const auto count = s.columns.size() * s.rows.size();
+  // Reduced, the grey test rides along the pass over every pixel; else the
+  // pixels shown are tested first.
+  if (shown.width < in.width || shown.height < in.height) {
+    shown.channels = 1;
+    shown.bytes.assign(count, '\0');
+    if (reduce_grey(view, grey_test(order), in, shown.width, shown.height, reinterpret_cast<uint8_t*>(shown.bytes.data())))
+      return shown;
+  } else if (all_grey(bytes, s, r, g, b)) {
+    shown.channels = 1;
+    shown.bytes.assign(count, '\0');
+    auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
     for (const size_t row : s.rows)
       for (const size_t column : s.columns) *to++ = bytes[row + column + r];
+    return shown;
   }
+  shown.channels = 4;
+  shown.bytes.assign(count * 4, '\0');
+  nearest_rgba(bytes, s, order, false, reinterpret_cast<uint8_t*>(shown.bytes.data()));
   return shown;
 }
 

@@ -45,3 +45,46 @@ TEST(ViewerPicture, AFittedViewKeepsEveryOnePixelHoleAndSpeck) {
 }
 
 }  // namespace
+
+namespace {
+
+hostsim::Image cropped(const hostsim::Image& image, hostsim::Region r) {
+  hostsim::Image out = hostsim::make_image(r.width, r.height);
+  for (int32_t y = 0; y < r.height; ++y)
+    for (int32_t x = 0; x < r.width; ++x)
+      out.pixels[static_cast<size_t>(y * r.width + x)] =
+          image.pixels[static_cast<size_t>((r.y + y) * image.width + r.x + x)];
+  return out;
+}
+
+// A region of the view is shown exactly as that part cut out would be, at
+// any size, grey or in colour; a region beyond the image is cut to it.
+TEST(ViewerPicture, ARegionIsShownAsThePartCutOut) {
+  hostsim::Image view = hostsim::make_image(300, 200);
+  for (size_t i = 0; i < view.pixels.size(); ++i) view.pixels[i] = ((i * 37 + i / 300 * 11) & 0xFFu) * 0x01010101u;
+  hostsim::Image colour = view;
+  colour.pixels[static_cast<size_t>(120 * 300 + 150)] = 0xFF0000FFu;
+  struct Case {
+    hostsim::Region region;
+    int32_t fit_width, fit_height;
+  };
+  const Case cases[] = {{{0, 0, 300, 200}, 97, 61}, {{40, 30, 200, 120}, 64, 64}, {{40, 30, 200, 120}, 0, 0},
+                        {{299, 199, 1, 1}, 5, 5},   {{100, 100, 150, 90}, 149, 89}};
+  for (const hostsim::Image* image : {&view, &colour})
+    for (const Case& c : cases) {
+      const auto part = hostsim::shrunk_view(*image, hostsim::ChannelOrder::rgba(), c.region, c.fit_width, c.fit_height);
+      const auto whole = hostsim::shrunk_view(cropped(*image, c.region), hostsim::ChannelOrder::rgba(), c.fit_width,
+                                              c.fit_height);
+      EXPECT_EQ(part.width, whole.width);
+      EXPECT_EQ(part.channels, whole.channels);
+      EXPECT_EQ(part.bytes, whole.bytes) << c.region.x << "," << c.region.y << " fit " << c.fit_width;
+    }
+  // The colour pixel makes the regions that hold it colour, the others stay grey.
+  EXPECT_EQ(hostsim::shrunk_view(colour, hostsim::ChannelOrder::rgba(), {100, 100, 150, 90}, 60, 60).channels, 4);
+  EXPECT_EQ(hostsim::shrunk_view(colour, hostsim::ChannelOrder::rgba(), {0, 0, 100, 100}, 60, 60).channels, 1);
+  const auto beyond = hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), {250, 150, 500, 500}, 0, 0);
+  EXPECT_EQ(beyond.width, 50);
+  EXPECT_EQ(beyond.height, 50);
+}
+
+}  // namespace

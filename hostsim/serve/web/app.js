@@ -15,8 +15,10 @@ let offline = false;        // the host has ended: nothing is offered until it i
 let drawnVersion = -1;
 let drawing = null;              // the drawing running, so that drawings never overlap
 let shownQuestion = null;
-// For the latency benchmark: each step from the moment it is sent to the view on screen.
+// For the latency benchmark: each step from the moment it is sent to the
+// view on screen, and the most steps of this page's in flight at once.
 window.mlTimings = [];
+window.mlMostInFlight = 0;
 
 function say(text) { $('status').textContent = text || ''; }
 
@@ -34,8 +36,10 @@ async function post(path, body) {
 // after them and the panel and the view as they are then, in one body.
 let ownSteps = 0;  // steps of this page's running: their replies draw them, not the events
 async function steps(lines) {
-  ++ownSteps;
+  window.mlMostInFlight = Math.max(window.mlMostInFlight, ++ownSteps);
   try {
+    const sent = performance.now();
+    window.mlPaint = null;
     const reply = await postSteps(lines);
     if (reply.ok) say('');
     if (reply.state) {
@@ -45,6 +49,8 @@ async function steps(lines) {
     } else {
       await refresh();
     }
+    const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
+    window.mlTimings.push({ lines, sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms });
     return reply;
   } finally {
     --ownSteps;
@@ -234,11 +240,7 @@ function dragToSlide(el, control) {
     running = true;
     const step = pending;
     pending = 0;
-    const sent = performance.now();
-    window.mlPaint = null;
-    const reply = await steps(`slide ${control} ${step}`);
-    const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
-    window.mlTimings.push({ sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms });
+    await steps(`slide ${control} ${step}`);
     running = false;
     pump();
   }

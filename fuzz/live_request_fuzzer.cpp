@@ -1,0 +1,124 @@
+// The live host's request handling on any request: its routes, queries,
+// headers and bodies, answered as the server answers them but without
+// sockets. An input is a request as text: "METHOD PATH[?QUERY]", header
+// lines, a blank line, the body. The page's Host, Origin and name are added
+// where the input gives none, so that most inputs pass the checks on where
+// they come from and reach the routes. Every answer must be one the routes
+// give on purpose: a status of theirs and, for a refusal, its reason; an
+// exception that escapes (a 500 from the server) is a fault.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/app/image_files.h"
+#include "hostsim/ini/settings_file.h"
+#include "hostsim/serve/routes.h"
+
+namespace {
+
+constexpr int kPort = 8765;
+
+// The live host on the sample project, the panel open, made once a process.
+struct Live {
+  hostsim::ServeConfig config;
+  hostsim::SettingsFormat settings = hostsim::ini_settings_format();
+  hostsim::LiveReporter reporter;
+  std::unique_ptr<hostsim::HostRun> run;
+  std::unique_ptr<hostsim::LiveHost> live;
+  std::unique_ptr<hostsim::Site> site;
+
+  Live() {
+    const std::string work = "/tmp/mattelens-live-fuzz-" + std::to_string(::getpid());
+    std::filesystem::create_directories(work);
+    config.run.plugin = MATTELENS_PLUGIN;
+    config.run.project = MATTELENS_SAMPLE_PROJECT;
+    config.run.settings = work + "/settings.ini";
+    config.run.out = work + "/out";
+    config.run.report = true;
+    config.port = kPort;
+    run = std::make_unique<hostsim::HostRun>(config.run, hostsim::image_file_formats(), settings, "live", reporter);
+    if (run->status() != 0) std::abort();
+    live = std::make_unique<hostsim::LiveHost>(*run, reporter, config.run.out);
+    live->run_steps("open\nparameters 0\nevent opened\n");
+    site.reset(new hostsim::Site{*live, config, hostsim::image_file_formats(), kPort});
+  }
+};
+
+void parse_query(const std::string& query, httplib::Request& req) {
+  size_t at = 0;
+  while (at <= query.size()) {
+    const size_t end = std::min(query.find('&', at), query.size());
+    const std::string pair = query.substr(at, end - at);
+    const size_t eq = pair.find('=');
+    if (!pair.empty()) req.params.emplace(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
+    at = end + 1;
+  }
+}
+
+httplib::Request request_of(const std::string& text) {
+  httplib::Request req;
+  size_t at = text.find('\n');
+  const std::string first = text.substr(0, at);
+  const size_t space = first.find(' ');
+  req.method = first.substr(0, space);
+  const std::string target = space == std::string::npos ? "/" : first.substr(space + 1);
+  const size_t mark = target.find('?');
+  req.path = target.substr(0, mark);
+  if (mark != std::string::npos) parse_query(target.substr(mark + 1), req);
+  while (at != std::string::npos && at + 1 < text.size() && text[at + 1] != '\n') {
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) req.headers.emplace(line.substr(0, colon), line.substr(colon + 1));
+    at = end;
+  }
+  if (at != std::string::npos && at + 2 <= text.size()) req.body = text.substr(at + 2);
+  const std::string here = "127.0.0.1:" + std::to_string(kPort);
+  if (!req.has_header("Host")) req.headers.emplace("Host", here);
+  if (!req.has_header("Origin") && req.method == "POST") req.headers.emplace("Origin", "http://" + here);
+  if (!req.has_header("X-Client")) req.headers.emplace("X-Client", "fuzz");
+  return req;
+}
+
+bool deliberate(int status) {
+  switch (status) {
+    case 200: case 400: case 403: case 404: case 405: case 409: case 411: case 413: case 422: case 431: case 503:
+      return true;
+    default: return false;
+  }
+}
+
+// The JSON of an answer: the body, or in a step's reply with its pictures
+// the part its first 32 bits (least significant byte first) give the length of.
+std::string json_of(const httplib::Response& res) {
+  if (res.get_header_value("Content-Type") != "application/octet-stream" || res.body.size() < 4) return res.body;
+  const auto* b = reinterpret_cast<const uint8_t*>(res.body.data());
+  const size_t length = b[0] | b[1] << 8 | b[2] << 16 | static_cast<size_t>(b[3]) << 24;
+  if (length > res.body.size() - 4) std::abort();
+  return res.body.substr(4, length);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Live live;
+  const httplib::Request req = request_of(std::string(reinterpret_cast<const char*>(data), size));
+  httplib::Response res;
+  hostsim::answer_request(*live.site, req, res);
+  if (res.status == -1) res.status = 200;  // content set without a status: the server sends 200
+  // A report that cannot be written is a 500 with its reason; nothing else is.
+  if (!deliberate(res.status) && !(res.status == 500 && req.path == "/api/report")) std::abort();
+  if (res.status >= 400) {
+    const auto body = nlohmann::json::parse(json_of(res), nullptr, false);
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_string() ||
+        body["error"].get<std::string>().empty())
+      std::abort();
+  }
+  return 0;
+}
