@@ -350,8 +350,7 @@ function filtered(li) {
 
 // A run of host_put_block calls in a row shows as one line with its count
 // (the transcript file keeps each).
-function addRecord(r) {
-  const list = $('records');
+function appendRecord(list, r) {
   const last = list.lastElementChild;
   if (r.record === 'call' && r.op === 'host_put_block' && last && last.dataset.op === 'host_put_block') {
     const blocks = Number(last.dataset.blocks) + (r.args.count || 1);
@@ -365,8 +364,24 @@ function addRecord(r) {
   li.textContent = recordText(r);
   if (r.record === 'call' && r.op === 'host_put_block') Object.assign(li.dataset, { op: r.op, calls: 1, blocks: r.args.count || 1 });
   filtered(li);
-  const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
   list.appendChild(li);
+}
+
+// Records are added ten times a second at most, in one go: a step makes a
+// dozen, and each added alone would lay the long list out again while the
+// view waits to be drawn.
+let recordQueue = [], recordTimer = null;
+function addRecord(r) {
+  recordQueue.push(r);
+  if (!recordTimer) recordTimer = setTimeout(flushRecords, 100);
+}
+
+function flushRecords() {
+  recordTimer = null;
+  const list = $('records');
+  const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
+  for (const r of recordQueue) appendRecord(list, r);
+  recordQueue = [];
   while (list.childElementCount > 3000) list.firstElementChild.remove();
   if (atEnd) list.scrollTop = list.scrollHeight;
 }
@@ -512,10 +527,8 @@ function start() {
   // The transcript so far, shown when the page loads; what comes after
   // arrives as events.
   fetch('/api/history', { cache: 'no-store' }).then((r) => r.json()).then((records) => {
-    const later = [...$('records').children];
-    $('records').replaceChildren();
-    for (const r of records) addRecord(r);
-    $('records').append(...later);
+    recordQueue = records.concat(recordQueue);
+    if (!recordTimer) recordTimer = setTimeout(flushRecords, 0);
   }).catch(() => {});
   refresh();
 }
