@@ -18,6 +18,7 @@
 #include "hostsim/engine/runner.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/ini/settings_file.h"
+#include "hostsim/report/junit_file.h"
 #include "hostsim/serve/http_server.h"
 #include "hostsim/serve/serve_options.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The native program writes the report's JUnit file too.
+  o.junit = m.run.junit = live.run.junit = hostsim::report_junit;
   const double timeout = *serve ? live.run.read_timeout : *matte ? m.run.read_timeout : o.read_timeout;
   hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
   int status = 0;

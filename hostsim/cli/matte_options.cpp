@@ -29,7 +29,7 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_flag("--invert", r.invert, "Save the inverted view: the clips apply to the inverted alpha");
   matte.add_flag("--opaque", r.opaque,
                  "Take frames without an alpha channel as opaque (an all-white matte) instead of refusing them");
-  matte.add_flag("--report", r.run.report, "Write the matte report: OUT/report.html and OUT/report.json");
+  add_report_options(matte, r.run);
   matte
       .add_option_function<std::string>(
           "--numbering", [&r](const std::string& value) { r.absolute = value == "absolute"; },

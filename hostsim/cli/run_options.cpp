@@ -28,6 +28,22 @@ CLI::Option* add_shared_options(CLI::App& app, RunConfig& o, const SharedOptions
   return image_mode;
 }
 
+void add_report_options(CLI::App& app, RunConfig& o) {
+  app.add_flag("--report", o.report,
+               "Write the matte report of the frames saved and written: OUT/report.html, report.json, report.csv "
+               "and report.junit.xml");
+  app.add_option_function<std::vector<std::string>>(
+         "--fail-on",
+         [&o](const std::vector<std::string>& kinds) {
+           o.fail_on = kinds;
+           o.report = true;
+         },
+         "Make frames the report flags for these (hole, flicker; comma-separated) fail the run with exit status 6; "
+         "implies --report")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"hole", "flicker"}));
+}
+
 CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   CLI::Option* image_mode = add_shared_options(run, o, {true, false, "Where saved images and snapshots go"});
   run.add_option("--project", o.project,
@@ -36,8 +52,7 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   run.add_option("--session", o.session, "The session file: one step a line (see examples/sessions)")->required();
   run.add_option("--settings", o.settings, "The settings file (INI), read first and written last");
   run.add_option("--save-project", o.save_project, "Write the project as the session left it to a new folder");
-  run.add_flag("--report", o.report,
-               "Write the matte report of the frames saved and written: OUT/report.html and OUT/report.json");
+  add_report_options(run, o);
   run.add_flag("--lenient", o.lenient, "Warn about interface violations instead of stopping");
   run.add_flag("--strict", o.strict,
                "Make every warning an error: a question the session left unanswered, an answer refused or never "

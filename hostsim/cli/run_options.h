@@ -22,6 +22,9 @@ struct SharedOptions {
 };
 CLI::Option* add_shared_options(CLI::App& app, RunConfig& config, const SharedOptions& shared);
 
+// --report and --fail-on, for the commands that can write the report.
+void add_report_options(CLI::App& app, RunConfig& config);
+
 // Parses the command line; on a parse error prints it and returns the usage
 // status (0 for --help), else returns -1.
 int parse_command_line(CLI::App& app, int argc, char** argv);

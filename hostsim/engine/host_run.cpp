@@ -122,7 +122,7 @@ void HostRun::start(const ImageStore& images) {
   host_->answers().as_file_dialog = true;
   host_->attach(r.plugin.entry);
   s.saved_root = s.config.saved_root.empty() ? (fs::path(s.config.out) / "saved").string() : s.config.saved_root;
-  if (s.config.report) s.report = std::make_unique<ReportWatch>(images, s.config.out);
+  if (s.config.report) s.report = std::make_unique<ReportWatch>(images, s.config.out, s.config.junit);
   host_->set_on_save([this](const std::string& name, const Image& pixels) { save_view(name, pixels); });
   host_->set_on_change([this](const Layer& layer, int32_t number) { written(layer, number); });
   s.hooks.write_panel = [this](const std::string& file, const Image& rgba) { return write_snapshot(file, rgba); };
@@ -268,10 +268,21 @@ SessionFailure HostRun::step(const Step& step) {
   return stopped;
 }
 
-Problem HostRun::write_report() {
+Problem HostRun::write_report(QcCounts* counts) {
   State& s = *state_;
   if (!s.report) return {};
-  return s.report->write(s.config.project, s.session_name);
+  return s.report->write(s.config.project, s.session_name, counts);
+}
+
+// The verdict told, and made the run's failure when it flags a kind --fail-on names.
+void HostRun::judge(const QcCounts& qc) {
+  State& s = *state_;
+  s.reporter.tell(Reporter::Level::kInfo, {"", qc_line(qc)});
+  std::string failing;
+  for (const std::string& kind : s.config.fail_on)
+    if ((kind == "hole" && qc.holes > 0) || (kind == "flicker" && qc.flicker > 0))
+      failing += (failing.empty() ? "" : ", ") + kind;
+  if (!failing.empty()) keep(kExitFlagged, {"", "the report flagged frames for " + failing + " (--fail-on)"});
 }
 
 void HostRun::keep(int status, const Problem& problem) {
@@ -300,11 +311,13 @@ int HostRun::finish() {
       keep(kExitWrite, {"", e.text() + "; the settings file " + s.config.settings + " is as it was"});
   }
   if (s.report) {
-    if (const Problem e = write_report()) {
+    QcCounts qc;
+    if (const Problem e = write_report(&qc)) {
       keep(kExitWrite, {"", "the matte report: " + e.text()});
     } else {
       s.reporter.tell(Reporter::Level::kInfo,
                       {"", "the matte report is in " + (fs::path(s.config.out) / "report.html").string()});
+      judge(qc);
     }
   }
   if (!s.config.save_project.empty()) {

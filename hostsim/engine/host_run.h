@@ -50,8 +50,9 @@ class HostRun {
   std::function<void(const Record&)> on_record;
 
   // Writes the matte report of the frames so far into OUT/report.html and
-  // OUT/report.json; returns a problem, or none.
-  Problem write_report();
+  // OUT/report.json (and the CSV and JUnit files); returns a problem, or
+  // none. counts, when given, gets the verdict.
+  Problem write_report(QcCounts* counts = nullptr);
 
  private:
   struct State;
@@ -64,6 +65,7 @@ class HostRun {
   void logged(const Step& step, const std::string& note);
   void write_findings(int line);
   void keep(int status, const Problem& problem);
+  void judge(const QcCounts& qc);
 
   std::unique_ptr<State> state_;
   std::unique_ptr<SimHost> host_;

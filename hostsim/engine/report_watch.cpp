@@ -7,6 +7,7 @@
 
 #include "hostsim/base/cp1252.h"
 #include "hostsim/files/file_io.h"
+#include "hostsim/report/qc_files.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   f.calls = recent_commands(host, step.calls_before);
   f.stats = stats_at_panel_clips(host.source(), host.panel());
   f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
-  collector_.add(std::move(f), host.source());
+  collector_.add(std::move(f), view, host.options().channel_position);
 }
 
 void ReportWatch::unread(const SimHost& host, const std::string& reason, const ReportStep& step) {
@@ -59,12 +60,13 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   f.line = step.line;
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
-  collector_.add(std::move(f), Image{});
+  collector_.add(std::move(f), Image{}, host.options().channel_position);
 }
 
-Problem ReportWatch::write(const std::string& project, const std::string& session) const {
+Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) const {
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);
+  if (counts != nullptr) *counts = qc_counts(frames);
   // Names in the report as the transcript gives them: Unicode, whatever the file system holds.
   const ReportHeading heading{"Matte report", utf8_name(project), utf8_name(session), utf8_name(out_)};
   const std::string html = (fs::path(out_) / "report.html").string();
@@ -72,7 +74,10 @@ Problem ReportWatch::write(const std::string& project, const std::string& sessio
   const std::string json =
       report_json(frames, thresholds, heading).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
       "\n";
-  return write_file_atomically((fs::path(out_) / "report.json").string(), json);
+  if (Problem e = write_file_atomically((fs::path(out_) / "report.json").string(), json)) return e;
+  if (Problem e = write_file_atomically((fs::path(out_) / "report.csv").string(), report_csv(frames))) return e;
+  if (!junit_) return {};
+  return write_file_atomically((fs::path(out_) / "report.junit.xml").string(), junit_(frames, heading));
 }
 
 }  // namespace hostsim

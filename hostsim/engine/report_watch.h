@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "hostsim/base/image.h"
@@ -22,7 +23,10 @@ struct ReportStep {
 
 class ReportWatch {
  public:
-  ReportWatch(const ImageStore& images, std::string out) : images_(images), out_(std::move(out)) {}
+  // junit, when set, writes OUT/report.junit.xml beside the others.
+  using JunitWriter = std::function<std::string(const std::vector<ReportFrame>&, const ReportHeading&)>;
+  ReportWatch(const ImageStore& images, std::string out, JunitWriter junit)
+      : images_(images), out_(std::move(out)), junit_(std::move(junit)) {}
 
   // A frame saved (file is where) or written (file empty): its source is the
   // host's current image, its picture the view as saved or written.
@@ -31,13 +35,14 @@ class ReportWatch {
   // A frame the run could not read: it is neither saved nor written.
   void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
 
-  // OUT/report.html and OUT/report.json of the frames so far; a problem,
-  // or none.
-  Problem write(const std::string& project, const std::string& session) const;
+  // OUT/report.html, report.json, report.csv (and report.junit.xml) of the
+  // frames so far; a problem, or none. counts, when given, gets the verdict.
+  Problem write(const std::string& project, const std::string& session, QcCounts* counts = nullptr) const;
 
  private:
   const ImageStore& images_;
   std::string out_;
+  JunitWriter junit_;
   ReportCollector collector_;
 };
 

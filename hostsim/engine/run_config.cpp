@@ -12,11 +12,13 @@ namespace hostsim {
 const char kExitStatusHelp[] =
     "Exit status: 0 success; 2 the command line, or a file or folder it names, cannot be used (a frame that\n"
     "cannot be read among them); 3 a session step cannot run where it stands; 4 the plug-in broke the interface\n"
-    "(unless --lenient); 5 a file could not be written; 130 interrupted (SIGINT or SIGTERM).";
+    "(unless --lenient); 5 a file could not be written; 6 the report flagged frames of a kind --fail-on names;\n"
+    "130 interrupted (SIGINT or SIGTERM).";
 
 const char kMatteExitStatusHelp[] =
     "Exit status: 0 success; 2 the command line, or a file, folder or frame it names, cannot be used;\n"
-    "4 the plug-in broke the interface; 5 a file could not be written; 130 interrupted (SIGINT or SIGTERM).";
+    "4 the plug-in broke the interface; 5 a file could not be written; 6 the report flagged frames of a kind\n"
+    "--fail-on names; 130 interrupted (SIGINT or SIGTERM).";
 
 const char kImageReadingHelp[] =
     "Frames: alpha is the channel the file declares as alpha, else one named A or alpha (also after a layer's\n"

@@ -1,11 +1,14 @@
 // What a run is given, and what its exit status says.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "hostsim/base/problem.h"
 #include "hostsim/files/image_store.h"
 #include "hostsim/files/project_folder.h"
+#include "hostsim/report/matte_report.h"
 
 namespace hostsim {
 
@@ -15,6 +18,7 @@ enum ExitStatus : int {
   kExitSession = 3,    // a session step that cannot run where it stands
   kExitViolation = 4,  // the plug-in broke the interface (unless --lenient)
   kExitWrite = 5,      // a file could not be written
+  kExitFlagged = 6,    // the report flagged frames of a kind --fail-on names
   kExitStopped = 130,  // SIGINT or SIGTERM asked the run to stop
 };
 
@@ -36,6 +40,10 @@ struct RunConfig {
   bool report = false;       // the matte report: OUT/report.html and OUT/report.json
   FolderScope scope;         // the frames, layers and alpha channel the run takes
   double read_timeout = 60;  // seconds a frame's reading may take
+  // The report's flags that fail the run (exit status 6): "hole", "flicker".
+  std::vector<std::string> fail_on;
+  // Writes the report as JUnit XML, when the program can (the native one).
+  std::function<std::string(const std::vector<ReportFrame>&, const ReportHeading&)> junit;
 };
 
 // What makes the run unusable before anything is read or written (a usage

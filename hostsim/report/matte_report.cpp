@@ -13,14 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::vector<uint64_t> opaque_mask(const Image& image) {
-  std::vector<uint64_t> bits((image.pixels.size() + 63) / 64, 0);
-  const auto* a = reinterpret_cast<const uint8_t*>(image.pixels.data()) + 3;  // alpha is byte 3
-  for (size_t i = 0; i < image.pixels.size(); ++i, a += 4)
-    if (*a == 255) bits[i / 64] |= uint64_t{1} << (i % 64);
-  return bits;
-}
-
 std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -44,11 +36,6 @@ std::string number(double v, int decimals = 1) {
 std::string percent(uint64_t count, uint64_t of) {
   return of == 0 ? "0" : number(100.0 * static_cast<double>(count) / static_cast<double>(of), 2);
 }
-
-// The counts a frame is compared on, in the order the report shows them.
-std::array<uint64_t, 3> compared(const MatteStats& s) { return {s.below_low, s.at_or_above_high, s.soft}; }
-
-uint64_t apart(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 
 std::string frame_id(size_t i) { return "frame-" + std::to_string(i); }
 
@@ -155,51 +142,128 @@ Json stats_json(const MatteStats& s, bool with_histogram) {
   return j;
 }
 
-void ReportCollector::add(ReportFrame frame, const Image& source) {
-  std::vector<uint64_t> mask = opaque_mask(source);
-  const bool same_range = !frames_.empty() && frames_.back().range == frame.range && source.width == mask_width_ &&
-                          source.height == mask_height_;
-  if (!same_range) {
-    before_.clear();
-    last_.clear();
-  } else if (!before_.empty()) {
+namespace {
+
+// The matte's area: its alpha summed, in whole pixels.
+double coverage_of(const MatteStats& s) {
+  double sum = 0;
+  for (size_t a = 0; a < 256; ++a) sum += static_cast<double>(s.histogram[a]) * static_cast<double>(a);
+  return sum / 255.0;
+}
+
+}  // namespace
+
+void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrder& order) {
+  DrawnView drawn = drawn_view(view, order);
+  frame.black = drawn.black_pixels;
+  frame.white = drawn.white_pixels;
+  frame.coverage = coverage_of(frame.stats);
+  const bool readable = frame.kind != "unread";
+  const bool follows = !frames_.empty() && frames_.back().range == frame.range && frames_.back().kind != "unread" &&
+                       readable && drawn.black.width == last_.width && drawn.black.height == last_.height;
+  if (follows && frames_.size() >= 2 && !before_.bits.empty()) {
     // The frame before this one now has both neighbours.
-    uint64_t lost = 0;
-    for (size_t i = 0; i < mask.size(); ++i)
-      lost += static_cast<uint64_t>(std::popcount(before_[i] & mask[i] & ~last_[i]));
-    frames_.back().hole_pixels = lost;
+    ReportFrame& middle = frames_.back();
+    middle.holes = new_holes(enclosed(last_), before_, drawn.black);
+    middle.judged_holes = true;
+    for (const HoleRegion& r : middle.holes) middle.hole_pixels += r.pixels;
   }
-  before_ = std::move(last_);
-  last_ = std::move(mask);
-  mask_width_ = source.width;
-  mask_height_ = source.height;
+  before_ = follows ? std::move(last_) : PixelMask{};
+  last_ = readable ? std::move(drawn.black) : PixelMask{};
   frames_.push_back(std::move(frame));
 }
 
+namespace {
+
+// The neighbours of frame i that make its trend: readable frames of its
+// range up to window away, as (offset, coverage).
+std::vector<std::pair<int, double>> trend_points(const std::vector<ReportFrame>& frames, size_t i, int window) {
+  std::vector<std::pair<int, double>> points;
+  for (int d = -window; d <= window; ++d) {
+    const auto j = static_cast<int64_t>(i) + d;
+    if (d == 0 || j < 0 || j >= static_cast<int64_t>(frames.size())) continue;
+    const ReportFrame& n = frames[static_cast<size_t>(j)];
+    if (n.range == frames[i].range && n.kind != "unread") points.emplace_back(d, n.coverage);
+  }
+  return points;
+}
+
+// The trend at frame i, its most outlying neighbour left out (up to two)
+// while it departs from the parabola by more than limit: another frame's
+// flicker must not bend this one's trend. False when i cannot be judged.
+bool robust_trend(std::vector<std::pair<int, double>> points, double limit, double& trend) {
+  std::array<double, 3> k{};
+  for (int dropped = 0;; ++dropped) {
+    auto before = [](const std::pair<int, double>& p) { return p.first < 0; };
+    auto after = [](const std::pair<int, double>& p) { return p.first > 0; };
+    if (std::none_of(points.begin(), points.end(), before) || std::none_of(points.begin(), points.end(), after) ||
+        !fit_parabola(points, k))
+      return false;
+    trend = k[0];
+    if (dropped == 2 || points.size() <= 3) return true;
+    auto off = [&](const std::pair<int, double>& p) {
+      return std::abs(p.second - (k[0] + k[1] * p.first + k[2] * p.first * p.first));
+    };
+    const auto worst = std::max_element(points.begin(), points.end(), [&](auto& a, auto& b) { return off(a) < off(b); });
+    if (off(*worst) <= limit) return true;
+    points.erase(worst);
+  }
+}
+
+}  // namespace
+
 std::vector<ReportFrame> ReportCollector::frames(const ReportThresholds& t) const {
   std::vector<ReportFrame> out = frames_;
-  for (size_t i = 1; i + 1 < out.size(); ++i) {
+  for (size_t i = 0; i < out.size(); ++i) {
     ReportFrame& f = out[i];
-    if (out[i - 1].range != f.range || out[i + 1].range != f.range) continue;
-    // A frame that could not be read has no numbers to compare, nor is it a neighbour.
-    if (f.kind == "unread" || out[i - 1].kind == "unread" || out[i + 1].kind == "unread") continue;
-    const double limit = t.flicker * static_cast<double>(f.stats.pixels);
-    const auto c = compared(f.stats), before = compared(out[i - 1].stats), after = compared(out[i + 1].stats);
-    for (size_t k = 0; k < c.size(); ++k)
-      if (static_cast<double>(apart(c[k], before[k])) > limit && static_cast<double>(apart(c[k], after[k])) > limit &&
-          static_cast<double>(apart(before[k], after[k])) <= limit)
-        f.flicker = true;
-    f.hole = f.hole_pixels >= 1 && static_cast<double>(f.hole_pixels) > t.hole * static_cast<double>(f.stats.pixels);
+    if (f.kind == "unread") continue;
+    const double area = std::max(f.coverage, 0.01 * static_cast<double>(f.stats.pixels));
+    const double limit = t.flicker * area;
+    f.judged_flicker = robust_trend(trend_points(out, i, t.window), limit, f.trend);
+    f.flicker = f.judged_flicker && std::abs(f.coverage - f.trend) > limit;
+    f.hole = std::any_of(f.holes.begin(), f.holes.end(), [&](const HoleRegion& r) { return r.pixels >= t.hole_pixels; });
   }
   return out;
 }
+
+QcCounts qc_counts(const std::vector<ReportFrame>& frames) {
+  QcCounts c;
+  for (const ReportFrame& f : frames) {
+    c.frames += 1;
+    c.flagged += f.hole || f.flicker;
+    c.holes += f.hole;
+    c.flicker += f.flicker;
+    c.unread += f.kind == "unread";
+  }
+  return c;
+}
+
+std::string qc_line(const QcCounts& c) {
+  return "QC: " + std::to_string(c.frames) + " frames, " + std::to_string(c.flagged) + " flagged (holes " +
+         std::to_string(c.holes) + ", flicker " + std::to_string(c.flicker) + ")" +
+         (c.unread > 0 ? ", " + std::to_string(c.unread) + " unread" : "");
+}
+
+namespace {
+
+Json verdict_json(const std::vector<ReportFrame>& frames) {
+  const QcCounts c = qc_counts(frames);
+  Json flagged = Json::array();
+  for (const ReportFrame& f : frames)
+    if (f.hole || f.flicker) flagged.push_back({{"layer", f.layer}, {"number", f.number}, {"hole", f.hole}, {"flicker", f.flicker}});
+  return {{"frames", c.frames}, {"flagged", c.flagged}, {"holes", c.holes}, {"flicker", c.flicker},
+          {"unread", c.unread}, {"flagged_frames", flagged}, {"summary", qc_line(c)}};
+}
+
+}  // namespace
 
 Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds& t, const ReportHeading& heading) {
   Json j;
   j["title"] = heading.title;
   j["project"] = heading.project;
   j["session"] = heading.session;
-  j["thresholds"] = {{"flicker", t.flicker}, {"hole", t.hole}};
+  j["thresholds"] = {{"flicker", t.flicker}, {"window", t.window}, {"hole_pixels", t.hole_pixels}};
+  j["verdict"] = verdict_json(frames);
   Json list = Json::array();
   for (const ReportFrame& f : frames) {
     Json calls = Json::array();
@@ -208,8 +272,17 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
                {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
     if (!f.reason.empty()) frame["reason"] = f.reason;
     frame.update(stats_json(f.stats, false));
-    frame.update(Json{
-        {"hole_pixels", f.hole_pixels}, {"flicker", f.flicker}, {"hole", f.hole}, {"histogram", f.stats.histogram}});
+    Json holes = Json::array();
+    for (const HoleRegion& r : f.holes) holes.push_back({{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}});
+    frame.update(Json{{"black", f.black},
+                      {"white", f.white},
+                      {"coverage", f.coverage},
+                      {"trend", f.judged_flicker ? Json(f.trend) : Json()},
+                      {"hole_pixels", f.hole_pixels},
+                      {"holes", holes},
+                      {"flicker", f.flicker},
+                      {"hole", f.hole},
+                      {"histogram", f.stats.histogram}});
     list.push_back(frame);
   }
   j["frames"] = list;
@@ -257,7 +330,15 @@ std::string frame_section(const ReportFrame& f, size_t i) {
   row("fully transparent", s.transparent);
   row("fully opaque", s.opaque);
   row("soft", s.soft);
-  row("opaque around it, not here", f.hole_pixels);
+  row("drawn pure black, as saved", f.black);
+  row("drawn pure white, as saved", f.white);
+  row("in new holes", f.hole_pixels);
+  if (f.judged_flicker)
+    h += "<tr><th>coverage, and its trend</th><td>" + number(f.coverage, 0) + "</td><td>" + number(f.trend, 0) +
+         "</td></tr>";
+  for (const HoleRegion& r : f.holes)
+    h += "<tr><th>a new hole</th><td>" + std::to_string(r.pixels) + " px</td><td>at " + std::to_string(r.x0) + "," +
+         std::to_string(r.y0) + " to " + std::to_string(r.x1) + "," + std::to_string(r.y1) + "</td></tr>";
   h += "</table><p>" +
        std::string(f.kind == "saved"    ? "Saved as <code>" + escaped(f.file) + "</code>"
                    : f.kind == "unread" ? "Not saved nor written: " + escaped(f.reason) + ". It was shown"
@@ -272,29 +353,51 @@ std::string frame_section(const ReportFrame& f, size_t i) {
 
 }  // namespace
 
+namespace {
+
+// The verdict first: the counts, then each flagged frame linking to its entry.
+std::string verdict_html(const std::vector<ReportFrame>& frames) {
+  const QcCounts c = qc_counts(frames);
+  std::string h = "<section class=\"verdict " + std::string(c.flagged > 0 ? "flagged" : "clean") + "\"><p class=\"qc\">" +
+                  escaped(qc_line(c)) + "</p>";
+  if (c.flagged > 0) {
+    h += "<ol class=\"flagged\">";
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const ReportFrame& f = frames[i];
+      if (!f.hole && !f.flicker) continue;
+      h += "<li><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + " of " + escaped(f.layer) +
+           "</a>" + (f.hole ? " <span class=\"badge\">hole</span>" : "") +
+           (f.flicker ? " <span class=\"badge\">flicker</span>" : "") + "</li>";
+    }
+    h += "</ol>";
+  }
+  return h + "</section>\n";
+}
+
+std::string rules_html(const ReportThresholds& t) {
+  return "<p class=\"rules\">The counts are of each image's own alpha, for the clips the panel showed when it was saved "
+         "or written; <b>black</b> and <b>white</b> are what the plug-in drew in the picture saved or written, inverted "
+         "or not: the clipped pixels as the user sees them. A frame has a <b>hole</b> when a black region that the shape "
+         "encloses (not joined through black to the image's border) of at least " +
+         std::to_string(t.hole_pixels) +
+         " pixel(s) is new in it: most of its pixels are black in neither the frame before nor the frame after. A frame "
+         "<b>flickers</b> when its coverage (its alpha summed, in pixels) departs from the trend of the frames up to " +
+         std::to_string(t.window) +
+         " away (a parabola through their coverages, the most outlying two left out when they depart too) by more than " +
+         number(t.flicker * 100, 1) +
+         "% of the matte's area (at least 1% of the image). Only frames of one save or one write are neighbours; a frame "
+         "without one on each side is not judged.</p>\n";
+}
+
+}  // namespace
+
 std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& t,
                         const ReportHeading& heading) {
-  size_t flicker = 0, holes = 0;
-  for (const ReportFrame& f : frames) {
-    flicker += f.flicker;
-    holes += f.hole;
-  }
   std::string h = "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(heading.title) +
                   "</title>\n<style>\n" + std::string(kReportStyles) + "</style></head><body>\n";
-  h += "<h1>" + escaped(heading.title) + "</h1>\n<p>Project <code>" + escaped(heading.project) +
-       "</code>, session <code>" + escaped(heading.session) + "</code>: " + std::to_string(frames.size()) +
-       " frames, " + std::to_string(flicker) + " marked as flicker, " + std::to_string(holes) + " with holes.</p>\n";
-  h +=
-      "<p>The counts are of each image's own alpha, for the clips the panel showed when it was saved or written. A "
-      "frame "
-      "is marked as <b>flicker</b> when its pixels below the low clip, at or above the high clip, or soft (alpha 1 to "
-      "254) differ by more than " +
-      number(t.flicker * 100, 1) +
-      "% of the image from both the frame before and the frame after, which are within that of each other. A frame has "
-      "a <b>hole</b> when more than " +
-      number(t.hole * 100, 2) +
-      "% of its pixels (at least one) are opaque in the frames before and after but not in it. Only frames of one save "
-      "or one write are neighbours; the first and last of each are never marked.</p>\n";
+  h += "<h1>" + escaped(heading.title) + "</h1>\n" + verdict_html(frames) + "<p>Project <code>" +
+       escaped(heading.project) + "</code>, session <code>" + escaped(heading.session) + "</code>.</p>\n";
+  h += rules_html(t);
   h += contact_sheet(frames);
   h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">As a share of each frame's pixels, marked frames in "
        "red: <span><i class=\"key\" style=\"background:#2a6fdb\"></i>clipped (below the low clip or at or above the "

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/base/image.h"
+#include "hostsim/report/matte_qc.h"
 #include "hostsim/report/matte_stats.h"
 #include "hostsim/sim/panel_model.h"
 
@@ -28,35 +29,44 @@ struct ReportFrame {
   std::string step;    // that line's text
   std::vector<std::pair<size_t, std::string>> calls;  // transcript call indices and their commands
   MatteStats stats;                                   // of the image's own alpha, for the clips the panel showed
-  uint64_t hole_pixels = 0;                           // opaque in the frames before and after, not in this one
+  uint64_t black = 0, white = 0;                      // pixels drawn pure black and pure white, as saved or written
+  double coverage = 0;                                // the matte's area: its alpha summed, in whole pixels
+  double trend = 0;                                   // the coverage the frames around give here (judged frames)
+  bool judged_flicker = false, judged_holes = false;  // whether it had the neighbours to be judged on each
+  std::vector<HoleRegion> holes;                      // the new holes, each with its box
+  uint64_t hole_pixels = 0;                           // their pixels
   bool flicker = false, hole = false;
   std::string thumbnail;  // a data URI of the grey view, or empty
 };
 
-// When a frame is marked, as fractions of its pixels.
+// When a frame is marked.
 struct ReportThresholds {
-  // Flicker: one of the counts (below the low clip, at or above the high
-  // clip, soft) differs by more than this from the frames before and after,
-  // which are within it of each other.
-  double flicker = 0.02;
-  // A hole: more than this many of the pixels opaque in both neighbours are
-  // not opaque in the frame (at least one pixel).
-  double hole = 0.001;
+  // Flicker: the frame's coverage departs from the trend of the frames
+  // around it (a parabola through them, its most outlying two left out when
+  // they depart too) by more than this share of the matte's area (at least
+  // 1% of the image). Frames up to window away, of the same range, make the
+  // trend; a frame needs one on each side and three in all to be judged.
+  double flicker = 0.03;
+  int window = 5;
+  // A hole: an enclosed black region of at least this many pixels, most of
+  // them black in neither the frame before nor the frame after.
+  uint64_t hole_pixels = 1;
 };
 
-// Gathers the frames as the run makes them, keeping only the opaque areas of
-// the last two, so that a long range stays small in memory.
+// Gathers the frames as the run makes them, keeping only the black pixels
+// of the last two, so that a long range stays small in memory.
 class ReportCollector {
  public:
-  void add(ReportFrame frame, const Image& source);
+  // A frame, its numbers taken, with the grey view as saved or written (what
+  // was drawn; empty when unread).
+  void add(ReportFrame frame, const Image& view, const ChannelOrder& channel_position);
   // The frames with flicker and holes marked.
   std::vector<ReportFrame> frames(const ReportThresholds& thresholds) const;
   bool empty() const { return frames_.empty(); }
 
  private:
   std::vector<ReportFrame> frames_;
-  std::vector<uint64_t> before_, last_;  // opaque masks of the last two frames of the range
-  int32_t mask_width_ = -1, mask_height_ = -1;
+  PixelMask before_, last_;  // the black pixels of the last two frames of the range
 };
 
 // The image's own alpha counted for the clips the panel shows (0 and 255
@@ -66,6 +76,14 @@ MatteStats stats_at_panel_clips(const Image& source, const Panel& panel);
 // The counts as the report and the live host give them, with the histogram
 // when asked.
 nlohmann::ordered_json stats_json(const MatteStats& stats, bool with_histogram);
+
+// The verdict of a range: its frames, those flagged and why.
+struct QcCounts {
+  size_t frames = 0, flagged = 0, holes = 0, flicker = 0, unread = 0;
+};
+QcCounts qc_counts(const std::vector<ReportFrame>& frames);
+// "QC: N frames, K flagged (holes a, flicker b)", and the unread when any.
+std::string qc_line(const QcCounts& counts);
 
 struct ReportHeading {
   std::string title, project, session, out;

@@ -1,6 +1,9 @@
 // The matte report's numbers and marks, on images made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "hostsim/report/matte_report.h"
 #include "hostsim/report/matte_stats.h"
 
@@ -52,6 +55,23 @@ TEST(MatteStats, CountsOfHandMadeImages) {
     EXPECT_EQ(s.histogram[static_cast<size_t>(v)], static_cast<uint64_t>(std::count(many.begin(), many.end(), v)));
 }
 
+// A frame of the given alphas (rows of width), its stats for the clips and
+// its grey view as the plug-in draws it, added to the collector.
+void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& alphas, int32_t width, int32_t number,
+               int range, int32_t low, int32_t high) {
+  hostsim::ReportFrame f;
+  f.kind = "saved";
+  f.range = range;
+  f.layer = "matte";
+  f.number = number;
+  const Image image = with_alphas(alphas, width);
+  f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), low, high);
+  Image view = hostsim::make_image(image.width, image.height);
+  for (size_t i = 0; i < alphas.size(); ++i)
+    view.pixels[i] = 0xFF000000u | hostsim::drawn_level(alphas[i], low, high) * 0x010101u;
+  collector.add(f, view, hostsim::ChannelOrder::rgba());
+}
+
 // Seven frames of a still matte: an opaque block, a soft band, the rest clear.
 // Frame 3 flickers (the soft band drops below the low clip), frame 5 opens a
 // hole (sixteen pixels of the block go clear). Nothing else is marked.
@@ -63,18 +83,11 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x) {
         uint8_t& a = alphas[static_cast<size_t>(y * kSide + x)];
-        if (x < 12) a = 255;                                      // the block
-        else if (x >= 20 && x < 22) a = n == 3 ? 5 : 128;         // the band: 64 pixels
-        if (n == 5 && x >= 4 && x < 8 && y >= 4 && y < 8) a = 0;  // the hole: 16 pixels
+        if (x < 24) a = 255;                                      // the block: 768 pixels
+        else if (x >= 26 && x < 30) a = n == 3 ? 5 : 128;         // the band: 128 pixels
+        if (n == 5 && x >= 4 && x < 8 && y >= 4 && y < 8) a = 0;  // the hole: 16 pixels, 2% of the matte
       }
-    hostsim::ReportFrame f;
-    f.kind = "saved";
-    f.range = 1;
-    f.layer = "matte";
-    f.number = n;
-    const Image image = with_alphas(alphas, kSide);
-    f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), 20, 230);
-    collector.add(f, image);
+    add_frame(collector, alphas, kSide, n, 1, 20, 230);
   }
   const auto frames = collector.frames(hostsim::ReportThresholds{});
   ASSERT_EQ(frames.size(), 7u);
@@ -83,13 +96,62 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
     EXPECT_EQ(f.hole, f.number == 5) << "frame " << f.number;
   }
   EXPECT_EQ(frames[4].hole_pixels, 16u);
-  // The report says so, and states its thresholds.
+  ASSERT_EQ(frames[4].holes.size(), 1u);
+  EXPECT_EQ(frames[4].holes[0].x0, 4);
+  EXPECT_EQ(frames[4].holes[0].y1, 7);
+  // The report says so first, and states its rules.
   const std::string html = hostsim::report_html(frames, hostsim::ReportThresholds{}, {"Matte report", "p", "s", "o"});
-  EXPECT_NE(html.find("1 marked as flicker, 1 with holes"), std::string::npos);
-  EXPECT_NE(html.find("more than 2.0% of the image"), std::string::npos);
+  EXPECT_NE(html.find("QC: 7 frames, 2 flagged (holes 1, flicker 1)"), std::string::npos);
+  EXPECT_LT(html.find("QC: 7 frames"), html.find("Contact sheet"));
+  EXPECT_NE(html.find("by more than 3.0% of the matte's area"), std::string::npos);
   const auto json = hostsim::report_json(frames, hostsim::ReportThresholds{}, {"Matte report", "p", "s", "o"});
   EXPECT_EQ(json["frames"][2]["flicker"], true);
   EXPECT_EQ(json["frames"][4]["hole_pixels"], 16);
+  EXPECT_EQ(json["verdict"]["flagged"], 2);
+}
+
+// Forty frames of a figure as a keyer leaves it: a disc moving two pixels a
+// frame and turning every twelve, its core at 255 - 0..5 of grain, a soft
+// edge, a gap in it that moves with it (a hole in the shape that stays), and
+// specks of residue round it. Planted: new holes at frames 9 (nine pixels)
+// and 25 (one pixel), flicker at 17 (the disc larger) and 31 (smaller).
+// Those four are flagged, and nothing else: not the gap, not the turns, not
+// the grain (which a rule on alpha 255 alone takes for holes everywhere).
+TEST(MatteReport, FlagsOnlyThePlantedFaultsOverMotionTurnsGrainAndSoftEdges) {
+  constexpr int32_t kWidth = 120, kHeight = 80;
+  hostsim::ReportCollector collector;
+  uint32_t seed = 7;
+  auto noise = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int32_t n = 1; n <= 40; ++n) {
+    const int32_t phase = (n - 1) % 24;
+    const double cx = 40 + 2.0 * (phase < 12 ? phase : 24 - phase), cy = 40;
+    const double radius = n == 17 ? 23 : n == 31 ? 17 : 20;
+    std::vector<uint8_t> alphas(kWidth * kHeight, 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const double d = std::hypot(x - cx, y - cy), gap = std::hypot(x - cx - 6, y - cy);
+        double a = d < radius - 3 ? 255.0 - noise() % 6 : d < radius + 3 ? 255.0 * (radius + 3 - d) / 6 : 0;
+        if (gap < 4) a = 0;                              // the gap, moving with the figure
+        if (a == 0 && noise() % 97 == 0) a = 4;          // residue, below the low clip
+        alphas[static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(std::clamp(a, 0.0, 255.0));
+      }
+    auto at = [&](double x, double y) -> uint8_t& {
+      return alphas[static_cast<size_t>(static_cast<int32_t>(y) * kWidth + static_cast<int32_t>(x))];
+    };
+    if (n == 9)
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) at(cx - 10 + i, cy - 8 + j) = 0;
+    if (n == 25) at(cx - 9, cy + 7) = 0;
+    add_frame(collector, alphas, kWidth, n, 1, 10, 245);
+  }
+  const auto frames = collector.frames(hostsim::ReportThresholds{});
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.hole, f.number == 9 || f.number == 25) << "frame " << f.number << ": " << f.hole_pixels;
+    EXPECT_EQ(f.flicker, f.number == 17 || f.number == 31)
+        << "frame " << f.number << ": coverage " << f.coverage << " trend " << f.trend;
+  }
+  EXPECT_EQ(frames[8].hole_pixels, 9u);
+  EXPECT_EQ(frames[24].hole_pixels, 1u);
 }
 
 // Neighbours are frames of one save or write: a change between two ranges
@@ -99,12 +161,7 @@ TEST(MatteReport, FramesOfAnotherRangeAreNoNeighbours) {
   const int ranges[] = {1, 1, 2, 2};
   const uint8_t fill[] = {255, 255, 0, 255};
   for (int i = 0; i < 4; ++i) {
-    hostsim::ReportFrame f;
-    f.range = ranges[i];
-    f.number = i;
-    const Image image = with_alphas(std::vector<uint8_t>(64, fill[i]), 8);
-    f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), 0, 255);
-    collector.add(f, image);
+    add_frame(collector, std::vector<uint8_t>(64, fill[i]), 8, i, ranges[i], 0, 255);
   }
   const std::vector<hostsim::ReportFrame> frames = collector.frames(hostsim::ReportThresholds{});
   ASSERT_EQ(frames.size(), 4u);

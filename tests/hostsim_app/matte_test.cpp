@@ -8,10 +8,12 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <tinyxml2.h>
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/engine/matte.h"
+#include "hostsim/report/junit_file.h"
 #include "hostsim/sim/sample_image.h"
 #include "support/temp_dir.h"
 
@@ -292,3 +294,72 @@ TEST(Transcript, EveryRecordOfTheTourFollowsTheSchema) {
   // The tour reaches every operation but the ones only a failing plug-in makes.
   EXPECT_EQ(ops.size(), argument_schema().size() - 1) << "host_close_requester is the one the tour does not make";
 }
+
+namespace {
+
+// Seven frames of a still disc, a hole of four pixels opened in frame 4.
+void make_holed_frames(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (int n = 1; n <= 7; ++n) {
+    hostsim::Image image = hostsim::make_image(40, 40);
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const bool inside = (x - 20) * (x - 20) + (y - 20) * (y - 20) < 15 * 15;
+        const bool hole = n == 4 && x >= 18 && x < 20 && y >= 18 && y < 20;
+        image.pixels[static_cast<size_t>(y * 40 + x)] = hostsim::host_pixel(kRgba, 9, 9, 9, inside && !hole ? 255 : 0);
+      }
+    const hostsim::Problem failed =
+        hostsim::write_rgba_file((folder / ("disc." + std::to_string(n) + ".png")).string(), image, kRgba);
+    ASSERT_FALSE(failed) << failed.text();
+  }
+}
+
+// --fail-on makes the flags it names the run's failure (status 6), and only
+// those; the CSV and JUnit files beside the report say the same, read back.
+TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
+  TempDir dir;
+  make_holed_frames(dir.path / "disc");
+  struct Case {
+    const char* name;
+    std::vector<std::string> fail_on;
+    int status;
+  };
+  const Case cases[] = {
+      {"report only", {}, 0},
+      {"fail on holes", {"hole"}, hostsim::kExitFlagged},
+      {"fail on flicker only", {"flicker"}, 0},
+      {"fail on both", {"hole", "flicker"}, hostsim::kExitFlagged},
+  };
+  for (const Case& c : cases) {
+    hostsim::MatteRequest request;
+    request.input = (dir.path / "disc").string();
+    request.run.plugin = MATTELENS_PLUGIN;
+    request.run.report = true;
+    request.run.fail_on = c.fail_on;
+    request.run.junit = hostsim::report_junit;
+    request.run.out = (dir.path / "out" / c.name).string();
+    EXPECT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), terminal()), c.status) << c.name;
+  }
+  const fs::path out = dir.path / "out" / "report only";
+  std::ifstream csv(out / "report.csv");
+  std::string header, line;
+  std::getline(csv, header);
+  EXPECT_EQ(header.rfind("layer,number,kind,file,", 0), 0u) << header;
+  std::vector<std::string> rows;
+  while (std::getline(csv, line)) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 7u);
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].substr(rows[i].size() - 4), i == 3 ? ",1,0" : ",0,0") << rows[i];
+  tinyxml2::XMLDocument junit;
+  ASSERT_EQ(junit.LoadFile((out / "report.junit.xml").c_str()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* suite = junit.FirstChildElement("testsuites")->FirstChildElement("testsuite");
+  ASSERT_NE(suite, nullptr);
+  EXPECT_EQ(suite->IntAttribute("tests"), 7);
+  EXPECT_EQ(suite->IntAttribute("failures"), 1);
+  std::vector<std::string> failed;
+  for (const auto* t = suite->FirstChildElement("testcase"); t != nullptr; t = t->NextSiblingElement("testcase"))
+    if (const auto* f = t->FirstChildElement("failure")) failed.push_back(std::string(t->Attribute("name")) + ": " + f->Attribute("type"));
+  EXPECT_EQ(failed, std::vector<std::string>{"frame 4: hole"});
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "hostsim/report/junit_file.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+
+namespace hostsim {
+
+namespace {
+
+std::string decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+void add_failure(tinyxml2::XMLElement* test, const char* type, const std::string& message) {
+  tinyxml2::XMLElement* failure = test->InsertNewChildElement("failure");
+  failure->SetAttribute("type", type);
+  failure->SetAttribute("message", message.c_str());
+}
+
+void add_case(tinyxml2::XMLElement* suite, const ReportFrame& f) {
+  tinyxml2::XMLElement* test = suite->InsertNewChildElement("testcase");
+  test->SetAttribute("classname", ("matte." + f.layer).c_str());
+  test->SetAttribute("name", ("frame " + std::to_string(f.number)).c_str());
+  if (!f.file.empty()) test->SetAttribute("file", f.file.c_str());
+  if (f.kind == "unread") {
+    test->InsertNewChildElement("skipped")->SetAttribute("message", ("unread: " + f.reason).c_str());
+    return;
+  }
+  if (f.hole)
+    add_failure(test, "hole",
+                std::to_string(f.holes.size()) + " new hole(s), " + std::to_string(f.hole_pixels) + " pixels");
+  if (f.flicker)
+    add_failure(test, "flicker", "coverage " + decimal(f.coverage) + " against a trend of " + decimal(f.trend));
+}
+
+}  // namespace
+
+std::string report_junit(const std::vector<ReportFrame>& frames, const ReportHeading& heading) {
+  tinyxml2::XMLDocument doc;
+  doc.InsertEndChild(doc.NewDeclaration());
+  tinyxml2::XMLElement* suites = doc.NewElement("testsuites");
+  doc.InsertEndChild(suites);
+  tinyxml2::XMLElement* suite = suites->InsertNewChildElement("testsuite");
+  const QcCounts c = qc_counts(frames);
+  size_t failures = 0;
+  for (const ReportFrame& f : frames) failures += static_cast<size_t>(f.hole) + static_cast<size_t>(f.flicker);
+  suite->SetAttribute("name", (heading.title + ": " + heading.project).c_str());
+  suite->SetAttribute("tests", static_cast<int64_t>(c.frames));
+  suite->SetAttribute("failures", static_cast<int64_t>(failures));
+  suite->SetAttribute("errors", 0);
+  suite->SetAttribute("skipped", static_cast<int64_t>(c.unread));
+  for (const ReportFrame& f : frames) add_case(suite, f);
+  tinyxml2::XMLPrinter printer;
+  doc.Print(&printer);
+  return printer.CStr();
+}
+
+}  // namespace hostsim
