@@ -15,12 +15,21 @@ uint8_t drawn_level(int32_t a, int32_t low, int32_t high) {
 
 DrawnView drawn_view(const Image& view, const ChannelOrder& channel_position) {
   DrawnView d{{view.width, view.height, std::vector<bool>(view.pixels.size())}};
+  std::vector<bool> light(view.pixels.size());
   for (size_t i = 0; i < view.pixels.size(); ++i) {
     const auto c = rgba_of(view.pixels[i], channel_position);
     const bool black = c[0] == 0 && c[1] == 0 && c[2] == 0, white = c[0] == 255 && c[1] == 255 && c[2] == 255;
     d.black.bits[i] = black;
     d.black_pixels += black;
     d.white_pixels += white;
+    light[i] = c[0] >= 128;
+  }
+  const auto w = static_cast<size_t>(view.width), n = light.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!light[i]) continue;
+    const size_t x = i % w;
+    d.outline_pixels += (x > 0 && !light[i - 1]) || (x + 1 < w && !light[i + 1]) || (i >= w && !light[i - w]) ||
+                        (i + w < n && !light[i + w]);
   }
   return d;
 }

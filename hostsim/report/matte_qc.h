@@ -31,6 +31,9 @@ struct PixelMask {
 struct DrawnView {
   PixelMask black;
   uint64_t black_pixels = 0, white_pixels = 0;
+  // The matte's outline: pixels drawn at half grey or more with one side by
+  // side drawn darker than half.
+  uint64_t outline_pixels = 0;
 };
 DrawnView drawn_view(const Image& view, const ChannelOrder& channel_position);
 

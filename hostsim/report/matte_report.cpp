@@ -66,59 +66,80 @@ std::string histogram_svg(const MatteStats& s) {
   return svg + "</svg>";
 }
 
-// The clipped and soft counts over the frames, the marked frames ringed.
-std::string plot_svg(const std::vector<ReportFrame>& frames) {
-  const double w = 900, h = 240, left = 50, bottom = 30, top = 10;
+// One figure over the frames: its name, its unit and its value for a frame.
+struct Curve {
+  const char* name;
+  const char* unit;
+  double (*value)(const ReportFrame&);
+};
+
+double share(uint64_t count, const MatteStats& s) {
+  return s.pixels == 0 ? 0.0 : 100.0 * static_cast<double>(count) / static_cast<double>(s.pixels);
+}
+
+const Curve kCurves[] = {
+    {"coverage (mean alpha)", "%",
+     [](const ReportFrame& f) { return f.stats.pixels == 0 ? 0.0 : 100.0 * f.coverage / static_cast<double>(f.stats.pixels); }},
+    {"opaque (alpha 255)", "%", [](const ReportFrame& f) { return share(f.stats.opaque, f.stats); }},
+    {"soft (alpha 1 to 254)", "%", [](const ReportFrame& f) { return share(f.stats.soft, f.stats); }},
+    {"edge softness (soft band width)", " px", [](const ReportFrame& f) { return f.edge; }},
+};
+
+// The axis of a curve: its data's low and high, widened a little, never flat.
+std::pair<double, double> axis_of(const std::vector<ReportFrame>& frames, const Curve& c) {
+  double low = 1e300, high = -1e300;
+  for (const ReportFrame& f : frames)
+    if (f.kind != "unread") low = std::min(low, c.value(f)), high = std::max(high, c.value(f));
+  if (low > high) return {0, 1};
+  const double pad = std::max((high - low) * 0.1, std::max(std::abs(high) * 0.005, 1e-3));
+  return {low - pad, high + pad};
+}
+
+// A curve over the frames, scaled to its data; flagged frames marked, frame
+// numbers on at most a dozen ticks, so that 500 frames stay legible.
+std::string plot_svg(const std::vector<ReportFrame>& frames, const Curve& c) {
+  const double w = 460, h = 180, left = 58, bottom = 24, top = 22;
   const size_t n = frames.size();
   auto x_of = [&](size_t i) {
-    return left + (n <= 1 ? (w - left) / 2 : (w - left - 10) * static_cast<double>(i) / static_cast<double>(n - 1));
+    return left + (n <= 1 ? (w - left) / 2 : (w - left - 8) * static_cast<double>(i) / static_cast<double>(n - 1));
   };
-  auto y_of = [&](double fraction) { return top + (h - top - bottom) * (1.0 - fraction); };
-  std::string svg =
-      "<svg class=\"plot\" viewBox=\"0 0 900 240\" role=\"img\" aria-label=\"clipped and soft pixels over the "
-      "frames\">";
-  for (int p = 0; p <= 100; p += 25) {
-    const std::string y = number(y_of(p / 100.0), 1);
-    svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"900\" y2=\"" + y + "\"/>";
-    svg += "<text x=\"" + number(left - 6, 0) + "\" y=\"" + y +
-           "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" + std::to_string(p) + "%</text>";
+  const auto [low, high] = axis_of(frames, c);
+  auto y_of = [&](double v) { return top + (h - top - bottom) * (1.0 - (v - low) / (high - low)); };
+  std::string svg = "<svg class=\"plot\" viewBox=\"0 0 460 180\" role=\"img\" aria-label=\"" + std::string(c.name) +
+                    " over the frames\"><text x=\"" + number(left, 0) + "\" y=\"14\" class=\"title\">" + c.name + "</text>";
+  for (int k = 0; k <= 2; ++k) {
+    const double v = low + (high - low) * (0.1 + 0.4 * k);
+    const std::string y = number(y_of(v), 1);
+    svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"460\" y2=\"" + y + "\"/><text x=\"" +
+           number(left - 4, 0) + "\" y=\"" + y + "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
+           number(v, high - low < 1 ? 2 : 1) + c.unit + "</text>";
   }
-  auto series = [&](const char* cls, auto fraction) {
-    std::string d;
-    for (size_t i = 0; i < n; ++i) {
-      // A frame that could not be read has no numbers: the line breaks there.
-      if (frames[i].kind == "unread") continue;
-      // A new range starts a new line: frames of different ranges are not neighbours.
-      const bool joined = i > 0 && frames[i].range == frames[i - 1].range && frames[i - 1].kind != "unread";
-      d += (joined ? "L" : "M") + number(x_of(i), 1) + " " + number(y_of(fraction(frames[i].stats)), 1);
-    }
-    std::string out = "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"/>";
-    for (size_t i = 0; i < n; ++i)
-      if (frames[i].kind != "unread")
-        out += "<circle class=\"" + std::string(cls) + "-dot\" cx=\"" + number(x_of(i), 1) + "\" cy=\"" +
-               number(y_of(fraction(frames[i].stats)), 1) + "\" r=\"2.5\"/>";
-    return out;
-  };
-  auto fraction_of = [](uint64_t count, const MatteStats& s) {
-    return s.pixels == 0 ? 0.0 : static_cast<double>(count) / static_cast<double>(s.pixels);
-  };
-  svg += series("clipped", [&](const MatteStats& s) { return fraction_of(s.below_low + s.at_or_above_high, s); });
-  svg += series("soft", [&](const MatteStats& s) { return fraction_of(s.soft, s); });
+  std::string d;
+  for (size_t i = 0; i < n; ++i) {
+    // A frame that could not be read has no numbers, and a new range starts a new line.
+    if (frames[i].kind == "unread") continue;
+    const bool joined = i > 0 && frames[i].range == frames[i - 1].range && frames[i - 1].kind != "unread";
+    d += (joined ? "L" : "M") + number(x_of(i), 1) + " " + number(y_of(c.value(frames[i])), 1);
+  }
+  svg += "<path class=\"curve\" d=\"" + d + "\"/>";
+  const size_t every = std::max<size_t>(1, (n + 11) / 12);
   for (size_t i = 0; i < n; ++i) {
     const std::string x = number(x_of(i), 1);
-    if (frames[i].flicker || frames[i].hole) {
-      const std::string what = frames[i].flicker && frames[i].hole ? "flicker, hole"
-                               : frames[i].flicker                 ? "flicker"
-                                                                   : "hole";
-      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) +
-             "\" x2=\"" + x + "\" y2=\"" + number(h - bottom, 0) + "\"/><text class=\"marked-label\" x=\"" + x +
-             "\" y=\"" + number(top + 10, 0) + "\" text-anchor=\"middle\">" + what + "</text></a>";
-    }
-    if (n <= 40 || i % ((n + 39) / 40) == 0)
-      svg += "<text x=\"" + x + "\" y=\"" + number(h - 12, 0) + "\" class=\"axis\" text-anchor=\"middle\">" +
+    if (frames[i].flicker || frames[i].hole)
+      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) + "\" x2=\"" + x +
+             "\" y2=\"" + number(h - bottom, 0) + "\"><title>frame " + std::to_string(frames[i].number) +
+             (frames[i].hole ? ": hole" : "") + (frames[i].flicker ? ": flicker" : "") + "</title></line></a>";
+    if (i % every == 0)
+      svg += "<text x=\"" + x + "\" y=\"" + number(h - 8, 0) + "\" class=\"axis\" text-anchor=\"middle\">" +
              std::to_string(frames[i].number) + "</text>";
   }
   return svg + "</svg>";
+}
+
+std::string plots_html(const std::vector<ReportFrame>& frames) {
+  std::string h = "<div class=\"plots\">";
+  for (const Curve& c : kCurves) h += plot_svg(frames, c);
+  return h + "</div>";
 }
 
 }  // namespace
@@ -151,6 +172,14 @@ double coverage_of(const MatteStats& s) {
   return sum / 255.0;
 }
 
+// The soft band's pixels: alpha from 5% to 95% (13 to 242), so that grain on
+// a core near 255 or residue near 0 does not count as edge.
+double band_pixels(const MatteStats& s) {
+  uint64_t n = 0;
+  for (size_t a = 13; a <= 242; ++a) n += s.histogram[a];
+  return static_cast<double>(n);
+}
+
 }  // namespace
 
 void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrder& order) {
@@ -158,6 +187,9 @@ void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrd
   frame.black = drawn.black_pixels;
   frame.white = drawn.white_pixels;
   frame.coverage = coverage_of(frame.stats);
+  frame.width = view.width;
+  frame.height = view.height;
+  frame.edge = drawn.outline_pixels == 0 ? 0.0 : band_pixels(frame.stats) / static_cast<double>(drawn.outline_pixels);
   const bool readable = frame.kind != "unread";
   const bool follows = !frames_.empty() && frames_.back().range == frame.range && frames_.back().kind != "unread" &&
                        readable && drawn.black.width == last_.width && drawn.black.height == last_.height;
@@ -188,25 +220,38 @@ std::vector<std::pair<int, double>> trend_points(const std::vector<ReportFrame>&
   return points;
 }
 
-// The trend at frame i, its most outlying neighbour left out (up to two)
-// while it departs from the parabola by more than limit: another frame's
-// flicker must not bend this one's trend. False when i cannot be judged.
-bool robust_trend(std::vector<std::pair<int, double>> points, double limit, double& trend) {
+// How far point j departs from the parabola through the others: a far
+// outlier pulls a fit through all the points towards it, so that its own
+// residual can be smaller than its neighbours'.
+double departure(const std::vector<std::pair<int, double>>& points, size_t j) {
+  std::vector<std::pair<int, double>> others = points;
+  others.erase(others.begin() + static_cast<std::ptrdiff_t>(j));
   std::array<double, 3> k{};
+  if (!fit_parabola(others, k)) return 0;
+  const double t = points[j].first;
+  return std::abs(points[j].second - (k[0] + k[1] * t + k[2] * t * t));
+}
+
+// The trend at frame i, its most outlying neighbour left out (up to two)
+// while it departs from the parabola through the others by more than limit:
+// another frame's flicker must not bend this one's trend. False when i
+// cannot be judged.
+bool robust_trend(std::vector<std::pair<int, double>> points, double limit, double& trend) {
+  auto before = [](const std::pair<int, double>& p) { return p.first < 0; };
+  auto after = [](const std::pair<int, double>& p) { return p.first > 0; };
   for (int dropped = 0;; ++dropped) {
-    auto before = [](const std::pair<int, double>& p) { return p.first < 0; };
-    auto after = [](const std::pair<int, double>& p) { return p.first > 0; };
+    std::array<double, 3> k{};
     if (std::none_of(points.begin(), points.end(), before) || std::none_of(points.begin(), points.end(), after) ||
         !fit_parabola(points, k))
       return false;
     trend = k[0];
-    if (dropped == 2 || points.size() <= 3) return true;
-    auto off = [&](const std::pair<int, double>& p) {
-      return std::abs(p.second - (k[0] + k[1] * p.first + k[2] * p.first * p.first));
-    };
-    const auto worst = std::max_element(points.begin(), points.end(), [&](auto& a, auto& b) { return off(a) < off(b); });
-    if (off(*worst) <= limit) return true;
-    points.erase(worst);
+    if (dropped == 2 || points.size() <= 4) return true;
+    size_t worst = 0;
+    double far = -1;
+    for (size_t j = 0; j < points.size(); ++j)
+      if (const double d = departure(points, j); d > far) far = d, worst = j;
+    if (far <= limit) return true;
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(worst));
   }
 }
 
@@ -275,6 +320,7 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
     Json holes = Json::array();
     for (const HoleRegion& r : f.holes) holes.push_back({{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}});
     frame.update(Json{{"black", f.black},
+                      {"edge_softness", f.edge},
                       {"white", f.white},
                       {"coverage", f.coverage},
                       {"trend", f.judged_flicker ? Json(f.trend) : Json()},
@@ -299,17 +345,36 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
     const ReportFrame& f = frames[i];
     h += "<figure class=\"" + std::string(f.flicker || f.hole ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) +
          "\">";
-    if (!f.thumbnail.empty())
-      h += "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+    if (!f.thumbnail.empty()) {
+      const std::string img =
+          "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+      // The thumbnail leads to the full-size view it shows: the saved file, beside the report.
+      h += f.file.empty() ? img : "<a href=\"" + escaped(f.file) + "\">" + img + "</a>";
+    }
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
          (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
-         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<br>" +
-         escaped(f.kind == "unread" ? "unread"
+         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<span class=\"name\" title=\"" + escaped(f.file) + "\">" +
+         escaped(f.kind == "unread" ? "unread: " + f.reason
                  : f.file.empty()   ? "written into layer " + f.layer
                                     : f.file) +
-         "</figcaption></figure>\n";
+         "</span></figcaption></figure>\n";
   }
   return h;
+}
+
+// A flagged hole frame's picture with each new hole's box outlined (the
+// boxes widened to be seen at the picture's size).
+std::string where_svg(const ReportFrame& f) {
+  if (f.holes.empty() || f.thumbnail.empty() || f.stats.pixels == 0) return {};
+  const std::string w = std::to_string(f.width), h = std::to_string(f.height);
+  std::string svg = "<svg class=\"where\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\" aria-label=\"where the new " +
+                    "holes are\"><image href=\"" + f.thumbnail + "\" width=\"" + w + "\" height=\"" + h +
+                    "\" preserveAspectRatio=\"none\"/>";
+  const double pad = std::max(2.0, f.width / 80.0);
+  for (const HoleRegion& r : f.holes)
+    svg += "<rect class=\"hole-box\" x=\"" + number(r.x0 - pad, 1) + "\" y=\"" + number(r.y0 - pad, 1) + "\" width=\"" +
+           number(r.x1 - r.x0 + 1 + 2 * pad, 1) + "\" height=\"" + number(r.y1 - r.y0 + 1 + 2 * pad, 1) + "\"/>";
+  return svg + "</svg>";
 }
 
 // One frame's section: its histogram, its counts and where it came from.
@@ -333,6 +398,7 @@ std::string frame_section(const ReportFrame& f, size_t i) {
   row("drawn pure black, as saved", f.black);
   row("drawn pure white, as saved", f.white);
   row("in new holes", f.hole_pixels);
+  h += "<tr><th>edge softness (the 5% to 95% band's width)</th><td>" + number(f.edge, 2) + " px</td><td></td></tr>";
   if (f.judged_flicker)
     h += "<tr><th>coverage, and its trend</th><td>" + number(f.coverage, 0) + "</td><td>" + number(f.trend, 0) +
          "</td></tr>";
@@ -347,7 +413,7 @@ std::string frame_section(const ReportFrame& f, size_t i) {
        "</code>), through the host calls:</p><ul>";
   for (const auto& [index, command] : f.calls)
     h += "<li>transcript call " + std::to_string(index) + ": <code>" + escaped(command) + "</code></li>";
-  h += "</ul></div></div></section>\n";
+  h += "</ul>" + where_svg(f) + "</div></div></section>\n";
   return h;
 }
 
@@ -399,10 +465,9 @@ std::string report_html(const std::vector<ReportFrame>& frames, const ReportThre
        escaped(heading.project) + "</code>, session <code>" + escaped(heading.session) + "</code>.</p>\n";
   h += rules_html(t);
   h += contact_sheet(frames);
-  h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">As a share of each frame's pixels, marked frames in "
-       "red: <span><i class=\"key\" style=\"background:#2a6fdb\"></i>clipped (below the low clip or at or above the "
-       "high clip)</span><span><i class=\"key\" style=\"background:#e08a00\"></i>soft</span></p>\n" +
-       plot_svg(frames) + "\n<h2>Frames</h2>\n";
+  h += "</div>\n<h2>Over the range</h2>\n<p class=\"legend\">Each curve scaled to its own data; flagged frames "
+       "marked in red, each linking to its entry.</p>\n" +
+       plots_html(frames) + "\n<h2>Frames</h2>\n";
   for (size_t i = 0; i < frames.size(); ++i) h += frame_section(frames[i], i);
   return h + "</body></html>\n";
 }

@@ -31,6 +31,8 @@ struct ReportFrame {
   MatteStats stats;                                   // of the image's own alpha, for the clips the panel showed
   uint64_t black = 0, white = 0;                      // pixels drawn pure black and pure white, as saved or written
   double coverage = 0;                                // the matte's area: its alpha summed, in whole pixels
+  double edge = 0;  // the soft band's width: pixels of alpha 5% to 95% over the outline's (drawn half grey)
+  int32_t width = 0, height = 0;                      // the picture's size
   double trend = 0;                                   // the coverage the frames around give here (judged frames)
   bool judged_flicker = false, judged_holes = false;  // whether it had the neighbours to be judged on each
   std::vector<HoleRegion> holes;                      // the new holes, each with its box

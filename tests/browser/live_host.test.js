@@ -117,7 +117,7 @@ test.describe.serial('the live host', () => {
     const [report] = await Promise.all([page.context().waitForEvent('page'), page.locator('#report').click()]);
     await report.waitForLoadState();
     await expect(report.locator('.sheet figure')).toHaveCount(2);
-    await expect(report.locator('svg.plot')).toHaveCount(1);
+    await expect(report.locator('svg.plot')).toHaveCount(4);
     await report.close();
   });
 
