@@ -2,6 +2,8 @@
 // cropped data windows, depths, damaged and missing files, names that are no
 // UTF-8, and output folders that could harm the input.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,13 +385,12 @@ TEST(Intake, AnUnreadableFrameIsNamedAndLeftOut) {
   EXPECT_EQ(report["frames"][2]["file"], "");
   EXPECT_NE(report["frames"][2]["reason"].get<std::string>().find("plate.3.png"), std::string::npos);
   for (const int i : {0, 1, 3}) EXPECT_EQ(report["frames"][static_cast<size_t>(i)]["kind"], "saved") << i;
-  // The plot has no point for the frame with no numbers.
+  // The curves have no point for the frame with no numbers: the line breaks there.
   const std::string html = read_bytes(out / "report.html");
-  size_t dots = 0;
-  for (size_t at = html.find("class=\"clipped-dot\""); at != std::string::npos;
-       at = html.find("class=\"clipped-dot\"", at + 1))
-    ++dots;
-  EXPECT_EQ(dots, 3u);
+  const size_t from = html.find("class=\"curve\" d=\"") + 17;
+  const std::string d = html.substr(from, html.find('"', from) - from);
+  EXPECT_EQ(std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L'), 3) << d;
+  EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
 }
 
 TEST(Intake, NamesThatAreNoUtf8MakeAReport) {
