@@ -10,6 +10,7 @@
 #endif
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/cli/compare_options.h"
 #include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
 #include "hostsim/cli/run_options.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
   hostsim::MatteRequest m;
   CLI::App* matte = app.add_subcommand("matte", "Save the grey views of a range of frames: the main job in one line");
   hostsim::add_matte_options(*matte, m)->description("The format of the files: png, tga, tiff, exr, ...");
+  hostsim::CompareRequest versions;
+  CLI::App* compare = app.add_subcommand("compare", "Two versions of a range of mattes, frame by frame: what changed");
+  hostsim::add_compare_options(*compare, versions);
   hostsim::ServeConfig live;
   CLI::App* serve =
       app.add_subcommand("serve", "The live host: the plug-in's panel and the current image in a web page");
@@ -65,8 +69,9 @@ int main(int argc, char** argv) {
     hostsim::watch_interrupts();
     // A matte run lists the files it saves on standard output.
     hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
-    status = *matte ? hostsim::run_matte(m, hostsim::image_file_formats(), reporter)
-                    : hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
+    if (*compare) status = hostsim::run_compare(versions, hostsim::image_file_formats(), reporter);
+    else if (*matte) status = hostsim::run_matte(m, hostsim::image_file_formats(), reporter);
+    else status = hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
   }
   // A reader given up on may still be inside its decoder: end here, before
   // the libraries under it are unloaded.

@@ -1,5 +1,6 @@
 #include "hostsim/report/matte_report.h"
 
+#include "hostsim/report/html_text.h"
 #include "hostsim/report/report_styles.h"
 
 #include <algorithm>
@@ -13,19 +14,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escaped(const std::string& text) { return html_escaped(text); }
 
 std::string number(double v, int decimals = 1) {
   char text[32];
