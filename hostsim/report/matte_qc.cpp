@@ -1,7 +1,10 @@
 #include "hostsim/report/matte_qc.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace hostsim {
 
@@ -13,98 +16,133 @@ uint8_t drawn_level(int32_t a, int32_t low, int32_t high) {
   return static_cast<uint8_t>(q * static_cast<double>(int64_t{a} - low));
 }
 
-DrawnView drawn_view(const Image& view, const ChannelOrder& channel_position) {
-  DrawnView d{{view.width, view.height, std::vector<bool>(view.pixels.size())}};
-  std::vector<bool> light(view.pixels.size());
-  for (size_t i = 0; i < view.pixels.size(); ++i) {
-    const auto c = rgba_of(view.pixels[i], channel_position);
-    const bool black = c[0] == 0 && c[1] == 0 && c[2] == 0, white = c[0] == 255 && c[1] == 255 && c[2] == 255;
-    d.black.bits[i] = black;
-    d.black_pixels += black;
-    d.white_pixels += white;
-    light[i] = c[0] >= 128;
-  }
-  const auto w = static_cast<size_t>(view.width), n = light.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (!light[i]) continue;
-    const size_t x = i % w;
-    d.outline_pixels += (x > 0 && !light[i - 1]) || (x + 1 < w && !light[i + 1]) || (i >= w && !light[i - w]) ||
-                        (i + w < n && !light[i + w]);
-  }
-  return d;
-}
-
 namespace {
 
-// The pixels side by side with pixel i that are set in mask and not yet in
-// seen, marked seen and pushed.
-void spread(const PixelMask& mask, size_t i, std::vector<bool>& seen, std::vector<size_t>& stack) {
-  const auto w = static_cast<size_t>(mask.width), n = mask.bits.size();
-  const size_t x = i % w;
-  auto visit = [&](size_t j) {
-    if (mask.bits[j] && !seen[j]) {
-      seen[j] = true;
-      stack.push_back(j);
-    }
+// The light pixels with a dark one side by side: the rows between the first
+// and the last, their inner pixels without a branch; the image's border
+// pixels one by one.
+uint64_t outline_of(const std::vector<uint8_t>& light, int32_t width, int32_t height) {
+  const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  auto at = [&](size_t x, size_t y) { return light[y * w + x]; };
+  auto edge = [&](size_t x, size_t y) -> uint64_t {
+    if (!at(x, y)) return 0;
+    return (x > 0 && !at(x - 1, y)) || (x + 1 < w && !at(x + 1, y)) || (y > 0 && !at(x, y - 1)) ||
+           (y + 1 < h && !at(x, y + 1));
   };
-  if (x > 0) visit(i - 1);
-  if (x + 1 < w) visit(i + 1);
-  if (i >= w) visit(i - w);
-  if (i + w < n) visit(i + w);
+  uint64_t n = 0;
+  for (size_t y = 0; y < h; ++y) {
+    if (y == 0 || y + 1 == h || w < 3) {
+      for (size_t x = 0; x < w; ++x) n += edge(x, y);
+      continue;
+    }
+    const uint8_t *row = light.data() + y * w, *up = row - w, *down = row + w;
+    n += edge(0, y) + edge(w - 1, y);
+    uint64_t inner = 0;
+    for (size_t x = 1; x + 1 < w; ++x) inner += row[x] & (1u ^ (row[x - 1] & row[x + 1] & up[x] & down[x]));
+    n += inner;
+  }
+  return n;
+}
+
+// The first pixel from i on that is black here and in neither neighbour,
+// eight at a time; n when there is none.
+size_t next_candidate(const PixelMask& here, const PixelMask& before, const PixelMask& after, size_t i) {
+  const size_t n = here.bits.size();
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b, c;
+    std::memcpy(&a, here.bits.data() + i, 8);
+    std::memcpy(&b, before.bits.data() + i, 8);
+    std::memcpy(&c, after.bits.data() + i, 8);
+    if ((a & ~b & ~c) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (here.bits[i] && !before.bits[i] && !after.bits[i]) return i;
+  return n;
 }
 
 }  // namespace
 
-PixelMask enclosed(const PixelMask& black) {
-  const auto w = static_cast<size_t>(black.width), h = static_cast<size_t>(black.height);
-  std::vector<bool> outside(black.bits.size());
-  std::vector<size_t> stack;
-  auto seed = [&](size_t i) {
-    if (black.bits[i] && !outside[i]) {
-      outside[i] = true;
-      stack.push_back(i);
-    }
+void drawn_view(const Image& view, const ChannelOrder& channel_position, DrawnView& d, std::vector<uint8_t>& light) {
+  d.black.width = view.width;
+  d.black.height = view.height;
+  d.black.bits.resize(view.pixels.size());
+  d.black_pixels = d.white_pixels = d.outline_pixels = 0;
+  light.resize(view.pixels.size());
+  // A grey view's red, green and blue are one level: the red channel's byte tells it.
+  const uint32_t red_shift = static_cast<uint32_t>(std::countr_zero(host_pixel(channel_position, 0xFF, 0, 0, 0)));
+  const uint32_t colour = ~host_pixel(channel_position, 0, 0, 0, 0xFF);
+  const uint32_t white_word = host_pixel(channel_position, 255, 255, 255, 0);
+  const uint32_t* pixels = view.pixels.data();
+  uint8_t* black = d.black.bits.data();
+  uint8_t* lit = light.data();
+  uint64_t blacks = 0, whites = 0;
+  for (size_t i = 0, n = view.pixels.size(); i < n; ++i) {
+    const uint32_t p = pixels[i] & colour;
+    black[i] = p == 0;
+    blacks += p == 0;
+    whites += p == white_word;
+    lit[i] = ((p >> red_shift) & 0xFFu) >= 128;
+  }
+  d.black_pixels = blacks;
+  d.white_pixels = whites;
+  d.outline_pixels = outline_of(light, view.width, view.height);
+}
+
+namespace {
+
+constexpr uint8_t kInside = 1, kOutside = 2;  // of a region explored whole; of one that reaches the border
+
+// Explores the black region of pixel start: its pixels, box and how many of
+// them are black in this frame alone, marked kInside in seen. Once it
+// reaches the border, or a region known to, it stops: every pixel it met is
+// marked kOutside, and it returns false.
+bool explore(const PixelMask& here, const PixelMask& before, const PixelMask& after, size_t start,
+             std::vector<uint8_t>& seen, HoleRegion& r, uint64_t& fresh) {
+  const auto w = static_cast<size_t>(here.width), h = static_cast<size_t>(here.height), n = here.bits.size();
+  std::vector<size_t> met{start}, stack{start};
+  seen[start] = kInside;
+  r = HoleRegion{0, here.width, here.height, -1, -1};
+  fresh = 0;
+  auto outside = [&] {
+    for (const size_t i : met) seen[i] = kOutside;
+    return false;
   };
-  for (size_t x = 0; x < w; ++x) {
-    seed(x);
-    if (h > 0) seed((h - 1) * w + x);
-  }
-  for (size_t y = 0; y < h; ++y) {
-    seed(y * w);
-    if (w > 0) seed(y * w + w - 1);
-  }
   while (!stack.empty()) {
     const size_t i = stack.back();
     stack.pop_back();
-    spread(black, i, outside, stack);
+    const size_t x = i % w, y = i / w;
+    if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) return outside();
+    ++r.pixels;
+    fresh += !before.bits[i] && !after.bits[i];
+    r.x0 = std::min(r.x0, static_cast<int32_t>(x)), r.y0 = std::min(r.y0, static_cast<int32_t>(y));
+    r.x1 = std::max(r.x1, static_cast<int32_t>(x)), r.y1 = std::max(r.y1, static_cast<int32_t>(y));
+    for (const size_t j : {i - 1, i + 1, i - w, i + w}) {
+      if (j >= n || !here.bits[j]) continue;
+      if (seen[j] == kOutside) return outside();
+      if (seen[j] == 0) {
+        seen[j] = kInside;
+        met.push_back(j);
+        stack.push_back(j);
+      }
+    }
   }
-  PixelMask inside{black.width, black.height, std::vector<bool>(black.bits.size())};
-  for (size_t i = 0; i < black.bits.size(); ++i) inside.bits[i] = black.bits[i] && !outside[i];
-  return inside;
+  return true;
 }
+
+}  // namespace
 
 std::vector<HoleRegion> new_holes(const PixelMask& here, const PixelMask& before, const PixelMask& after) {
   std::vector<HoleRegion> holes;
-  if (before.bits.size() != here.bits.size() || after.bits.size() != here.bits.size()) return holes;
-  const auto w = static_cast<size_t>(here.width);
-  std::vector<bool> seen(here.bits.size());
-  std::vector<size_t> stack;
-  for (size_t start = 0; start < here.bits.size(); ++start) {
-    if (!here.bits[start] || seen[start]) continue;
-    seen[start] = true;
-    stack.push_back(start);
-    HoleRegion r{0, here.width, here.height, -1, -1};
+  const size_t n = here.bits.size();
+  if (before.bits.size() != n || after.bits.size() != n || here.width <= 0) return holes;
+  std::vector<uint8_t> seen;
+  for (size_t i = next_candidate(here, before, after, 0); i < n; i = next_candidate(here, before, after, i + 1)) {
+    if (seen.empty()) seen.assign(n, 0);
+    if (seen[i]) continue;
+    HoleRegion r;
     uint64_t fresh = 0;
-    while (!stack.empty()) {
-      const size_t i = stack.back();
-      stack.pop_back();
-      ++r.pixels;
-      fresh += !before.bits[i] && !after.bits[i];
-      const auto x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
-      r.x0 = std::min(r.x0, x), r.y0 = std::min(r.y0, y), r.x1 = std::max(r.x1, x), r.y1 = std::max(r.y1, y);
-      spread(here, i, seen, stack);
-    }
-    if (fresh * 2 > r.pixels) holes.push_back(r);
+    // A region that reaches the border is left marked seen: it is none.
+    if (explore(here, before, after, i, seen, r, fresh) && fresh * 2 > r.pixels) holes.push_back(r);
   }
   return holes;
 }

@@ -18,11 +18,10 @@ namespace hostsim {
 // low) * (a - low) between, cut to a whole level, as its table has it.
 uint8_t drawn_level(int32_t a, int32_t low, int32_t high);
 
-// One bit a pixel, row after row.
+// One byte a pixel (0 or 1), row after row.
 struct PixelMask {
   int32_t width = 0, height = 0;
-  std::vector<bool> bits;
-  bool at(size_t i) const { return bits[i]; }
+  std::vector<uint8_t> bits;
 };
 
 // The pixels of a grey view (as saved or written) the plug-in drew pure
@@ -35,12 +34,10 @@ struct DrawnView {
   // side drawn darker than half.
   uint64_t outline_pixels = 0;
 };
-DrawnView drawn_view(const Image& view, const ChannelOrder& channel_position);
-
-// The black pixels the shape encloses: those not joined, through black
-// pixels side by side, to the image's border. What the shape left, open to
-// the border, is not among them.
-PixelMask enclosed(const PixelMask& black);
+// into's storage, and light's (a scratch of one byte a pixel), are reused:
+// a range's frames are all one size, and fresh buffers each frame cost page
+// faults as large as the work.
+void drawn_view(const Image& view, const ChannelOrder& channel_position, DrawnView& into, std::vector<uint8_t>& light);
 
 // Where a hole is: its pixels and the box round them.
 struct HoleRegion {
@@ -48,11 +45,14 @@ struct HoleRegion {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
 };
 
-// The enclosed black regions of a frame that are new: most of their pixels
-// black in neither the frame before nor the frame after. A region that was
-// there before or stays after (a gap between two limbs, moving a little) is
-// no hole.
-std::vector<HoleRegion> new_holes(const PixelMask& enclosed_here, const PixelMask& black_before,
+// The new holes of a frame: black regions the shape encloses (not joined,
+// through black pixels side by side, to the image's border: what the shape
+// left, open to the border, is no hole) most of whose pixels are black in
+// neither the frame before nor the frame after. A region that was there
+// before or stays after (a gap between two limbs, moving a little) is no
+// hole either. Only regions with a pixel black in this frame alone are
+// searched, so that a range without new black costs a pass over the masks.
+std::vector<HoleRegion> new_holes(const PixelMask& black_here, const PixelMask& black_before,
                                   const PixelMask& black_after);
 
 // The least-squares parabola c = a + b t + q t^2 through (t, c) points:

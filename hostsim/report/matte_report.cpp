@@ -172,7 +172,8 @@ double band_pixels(const MatteStats& s) {
 }  // namespace
 
 void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrder& order) {
-  DrawnView drawn = drawn_view(view, order);
+  DrawnView& drawn = drawn_;
+  drawn_view(view, order, drawn, light_);
   frame.black = drawn.black_pixels;
   frame.white = drawn.white_pixels;
   frame.coverage = coverage_of(frame.stats);
@@ -185,12 +186,15 @@ void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrd
   if (follows && frames_.size() >= 2 && !before_.bits.empty()) {
     // The frame before this one now has both neighbours.
     ReportFrame& middle = frames_.back();
-    middle.holes = new_holes(enclosed(last_), before_, drawn.black);
+    middle.holes = new_holes(last_, before_, drawn.black);
     middle.judged_holes = true;
     for (const HoleRegion& r : middle.holes) middle.hole_pixels += r.pixels;
   }
-  before_ = follows ? std::move(last_) : PixelMask{};
-  last_ = readable ? std::move(drawn.black) : PixelMask{};
+  // The three masks turn round: the oldest one's storage takes the next frame.
+  std::swap(before_, last_);
+  std::swap(last_, drawn.black);
+  if (!follows) before_.bits.clear();
+  if (!readable) last_.bits.clear();
   frames_.push_back(std::move(frame));
 }
 

@@ -69,6 +69,8 @@ class ReportCollector {
  private:
   std::vector<ReportFrame> frames_;
   PixelMask before_, last_;  // the black pixels of the last two frames of the range
+  DrawnView drawn_;          // the newest frame's, its storage reused
+  std::vector<uint8_t> light_;
 };
 
 // The image's own alpha counted for the clips the panel shows (0 and 255
