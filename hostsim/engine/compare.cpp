@@ -48,7 +48,10 @@ void difference(const Image& a, const Image& b, int threshold, CompareFrame& f, 
 // One frame of both versions, its difference picture written.
 CompareFrame compare_frame(int32_t number, const std::string& a, const std::string& b, const CompareRequest& r,
                            const ImageStore& images) {
-  CompareFrame f{number, a, b};
+  CompareFrame f;
+  f.number = number;
+  f.file_a = a;
+  f.file_b = b;
   if (a.empty() || b.empty()) {
     f.problem = a.empty() ? "only in the second version" : "only in the first version";
     f.changed = true;

@@ -38,14 +38,14 @@ std::string histogram_svg(const MatteStats& s) {
   std::string svg = "<svg class=\"histogram\" viewBox=\"0 0 " + number(w, 0) + " " + number(h + 16, 0) +
                     "\" role=\"img\" aria-label=\"histogram of the alpha values, clips at " + std::to_string(s.low) +
                     " and " + std::to_string(s.high) + "\"><rect width=\"512\" height=\"120\" class=\"plate\"/>";
-  std::string bars = "<path class=\"bars\" d=\"";
+  // The bars as one outline of steps, in whole units: a thousand frames' histograms stay small.
+  std::string bars = "<path class=\"bars\" d=\"M0 120";
   for (int v = 0; v < 256; ++v) {
     const double bar =
         std::min(h, h * std::sqrt(static_cast<double>(s.histogram[static_cast<size_t>(v)]) / static_cast<double>(top)));
-    if (bar <= 0) continue;
-    bars += "M" + number(v * 2.0, 0) + " " + number(h, 1) + "v-" + number(bar, 1) + "h2v" + number(bar, 1) + "z";
+    bars += "V" + number(h - bar, 0) + "H" + std::to_string(2 * v + 2);
   }
-  svg += bars + "\"/>";
+  svg += bars + "V120Z\"/>";
   for (const auto& [value, name] : {std::pair<int, const char*>{s.low, "low"}, {s.high, "high"}}) {
     const std::string x = number(value * 2.0 + 1, 0);
     svg += "<line class=\"clip\" x1=\"" + x + "\" y1=\"0\" x2=\"" + x + "\" y2=\"120\"/>";

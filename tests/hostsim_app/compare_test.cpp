@@ -31,7 +31,9 @@ void make_versions(const fs::path& a, const fs::path& b, int delta) {
       image.pixels[i] = hostsim::host_pixel(kRgba, g, g, g, 255);
     }
     const std::string name = "matte." + std::to_string(1000 + n) + ".png";
-    if (n <= 5) ASSERT_FALSE(hostsim::write_rgba_file((a / name).string(), image, kRgba));
+    if (n <= 5) {
+      ASSERT_FALSE(hostsim::write_rgba_file((a / name).string(), image, kRgba));
+    }
     if (n == 3)
       for (int y = 4; y < 8; ++y)
         for (int x = 10; x < 16; ++x) {
