@@ -262,6 +262,8 @@ void HostRun::write_findings(int line) {
 SessionFailure HostRun::step(const Step& step) {
   state_->running = ReportStep{step.line, step.source, state_->calls_before};
   const SessionFailure failure = stop_requested() ? SessionFailure{} : state_->runner->run(step);
+  // An undo takes the last write back: the report no longer lists it as written.
+  if (!failure && step.kind == Step::kUndo && state_->report) state_->report->undone();
   if (failure || !stop_requested()) return failure;
   SessionFailure stopped{SessionFailure::kStopped, "stopped by a signal: the frames still to come were dropped"};
   stopped.problem.where = state_->session_name + ":" + std::to_string(step.line);

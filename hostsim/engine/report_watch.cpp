@@ -29,6 +29,22 @@ std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host,
   return out;
 }
 
+// Whether the view was drawn inverted: a pixel of the most alpha drawn
+// darker than one of the least. A matte of one alpha tells nothing: not inverted.
+bool drawn_inverted(const Image& source, const Image& view, const MatteStats& s, const ChannelOrder& order) {
+  int lo = 0, hi = 255;
+  while (lo < 256 && s.histogram[static_cast<size_t>(lo)] == 0) ++lo;
+  while (hi >= 0 && s.histogram[static_cast<size_t>(hi)] == 0) --hi;
+  if (lo >= hi || view.pixels.size() != source.pixels.size()) return false;
+  size_t at_lo = source.pixels.size(), at_hi = source.pixels.size();
+  for (size_t i = 0; i < source.pixels.size() && (at_lo == source.pixels.size() || at_hi == source.pixels.size()); ++i) {
+    const int a = rgba_of(source.pixels[i], order)[3];
+    if (a == lo && at_lo == source.pixels.size()) at_lo = i;
+    if (a == hi && at_hi == source.pixels.size()) at_hi = i;
+  }
+  return rgba_of(view.pixels[at_hi], order)[0] < rgba_of(view.pixels[at_lo], order)[0];
+}
+
 }  // namespace
 
 void ReportWatch::frame(const SimHost& host, const char* kind, const std::string& file, const Image& view,
@@ -45,9 +61,12 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
   f.stats = stats_at_panel_clips(host.source(), host.panel());
+  f.inverted = drawn_inverted(host.source(), view, f.stats, host.options().channel_position);
   f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
   collector_.add(std::move(f), view, host.options().channel_position);
 }
+
+void ReportWatch::undone() { collector_.undo_last_write(); }
 
 void ReportWatch::unread(const SimHost& host, const std::string& reason, const ReportStep& step) {
   const Project& project = host.project();

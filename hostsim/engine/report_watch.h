@@ -32,6 +32,9 @@ class ReportWatch {
   // host's current image, its picture the view as saved or written.
   void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view, const ReportStep& step);
 
+  // An undo took the last write back.
+  void undone();
+
   // A frame the run could not read: it is neither saved nor written.
   void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
 

@@ -208,7 +208,7 @@ std::vector<std::pair<int, double>> trend_points(const std::vector<ReportFrame>&
     const auto j = static_cast<int64_t>(i) + d;
     if (d == 0 || j < 0 || j >= static_cast<int64_t>(frames.size())) continue;
     const ReportFrame& n = frames[static_cast<size_t>(j)];
-    if (n.range == frames[i].range && n.kind != "unread") points.emplace_back(d, n.coverage);
+    if (n.range == frames[i].range && n.kind != "unread" && n.kind != "undone") points.emplace_back(d, n.coverage);
   }
   return points;
 }
@@ -250,11 +250,23 @@ bool robust_trend(std::vector<std::pair<int, double>> points, double limit, doub
 
 }  // namespace
 
+void ReportCollector::undo_last_write() {
+  const auto last = std::find_if(frames_.rbegin(), frames_.rend(), [](const ReportFrame& f) { return f.kind == "written"; });
+  if (last == frames_.rend()) return;
+  const int range = last->range;
+  for (ReportFrame& f : frames_)
+    if (f.kind == "written" && f.range == range) {
+      f.kind = "undone";
+      f.holes.clear();
+      f.hole_pixels = 0;
+    }
+}
+
 std::vector<ReportFrame> ReportCollector::frames(const ReportThresholds& t) const {
   std::vector<ReportFrame> out = frames_;
   for (size_t i = 0; i < out.size(); ++i) {
     ReportFrame& f = out[i];
-    if (f.kind == "unread") continue;
+    if (f.kind == "unread" || f.kind == "undone") continue;
     const double area = std::max(f.coverage, 0.01 * static_cast<double>(f.stats.pixels));
     const double limit = t.flicker * area;
     f.judged_flicker = robust_trend(trend_points(out, i, t.window), limit, f.trend);
@@ -312,7 +324,8 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
     frame.update(stats_json(f.stats, false));
     Json holes = Json::array();
     for (const HoleRegion& r : f.holes) holes.push_back({{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}});
-    frame.update(Json{{"black", f.black},
+    frame.update(Json{{"inverted", f.inverted},
+                      {"black", f.black},
                       {"edge_softness", f.edge},
                       {"white", f.white},
                       {"coverage", f.coverage},
@@ -347,9 +360,11 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
          (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
          (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<span class=\"name\" title=\"" + escaped(f.file) + "\">" +
-         escaped(f.kind == "unread" ? "unread: " + f.reason
-                 : f.file.empty()   ? "written into layer " + f.layer
-                                    : f.file) +
+         escaped(std::string(f.inverted ? "inverted · " : "") +
+                 (f.kind == "unread"   ? "unread: " + f.reason
+                  : f.kind == "undone" ? "written, then undone"
+                  : f.file.empty()     ? "written into layer " + f.layer
+                                       : f.file)) +
          "</span></figcaption></figure>\n";
   }
   return h;
@@ -401,7 +416,9 @@ std::string frame_section(const ReportFrame& f, size_t i) {
   h += "</table><p>" +
        std::string(f.kind == "saved"    ? "Saved as <code>" + escaped(f.file) + "</code>"
                    : f.kind == "unread" ? "Not saved nor written: " + escaped(f.reason) + ". It was shown"
+                   : f.kind == "undone" ? "Written into the layer, then undone: the layer holds it no more. It was written"
                                         : "Written into the layer") +
+       std::string(f.inverted ? ", inverted (the counts drawn black and white are of the picture as inverted)" : "") +
        " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
        "</code>), through the host calls:</p><ul>";
   for (const auto& [index, command] : f.calls)

@@ -19,7 +19,7 @@
 namespace hostsim {
 
 struct ReportFrame {
-  std::string kind;    // "saved", "written", or "unread": its file could not be read
+  std::string kind;    // "saved", "written", "undone" (written, then undone), or "unread": its file could not be read
   std::string reason;  // why an unread frame could not be read
   int range = 0;       // frames of one save or one write share it: neighbours only within it
   std::string layer;   // the layer's name
@@ -30,6 +30,7 @@ struct ReportFrame {
   std::vector<std::pair<size_t, std::string>> calls;  // transcript call indices and their commands
   MatteStats stats;                                   // of the image's own alpha, for the clips the panel showed
   uint64_t black = 0, white = 0;                      // pixels drawn pure black and pure white, as saved or written
+  bool inverted = false;                              // the view drawn inverted: alpha 255 dark, 0 light
   double coverage = 0;                                // the matte's area: its alpha summed, in whole pixels
   double edge = 0;  // the soft band's width: pixels of alpha 5% to 95% over the outline's (drawn half grey)
   int32_t width = 0, height = 0;                      // the picture's size
@@ -64,6 +65,8 @@ class ReportCollector {
   void add(ReportFrame frame, const Image& view, const ChannelOrder& channel_position);
   // The frames with flicker and holes marked.
   std::vector<ReportFrame> frames(const ReportThresholds& thresholds) const;
+  // An undo took the last write back: its frames are no longer written.
+  void undo_last_write();
   bool empty() const { return frames_.empty(); }
 
  private:

@@ -58,9 +58,9 @@ TEST(MatteStats, CountsOfHandMadeImages) {
 // A frame of the given alphas (rows of width), its stats for the clips and
 // its grey view as the plug-in draws it, added to the collector.
 void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& alphas, int32_t width, int32_t number,
-               int range, int32_t low, int32_t high) {
+               int range, int32_t low, int32_t high, const char* kind = "saved") {
   hostsim::ReportFrame f;
-  f.kind = "saved";
+  f.kind = kind;
   f.range = range;
   f.layer = "matte";
   f.number = number;
@@ -152,6 +152,25 @@ TEST(MatteReport, FlagsOnlyThePlantedFaultsOverMotionTurnsGrainAndSoftEdges) {
   }
   EXPECT_EQ(frames[8].hole_pixels, 9u);
   EXPECT_EQ(frames[24].hole_pixels, 1u);
+}
+
+// An undo takes the last write back: its frames are listed as undone, never
+// flagged, and a save before it stays as it was.
+TEST(MatteReport, AnUndoneWriteIsNoLongerWritten) {
+  hostsim::ReportCollector collector;
+  for (int n = 1; n <= 6; ++n) {
+    std::vector<uint8_t> alphas(64, 255);
+    if (n == 5) alphas[27] = 0;  // a new hole, in the write that is undone
+    add_frame(collector, alphas, 8, n, n <= 3 ? 1 : 2, 0, 255, n <= 3 ? "saved" : "written");
+  }
+  auto frames = collector.frames(hostsim::ReportThresholds{});
+  ASSERT_TRUE(frames[4].hole);
+  collector.undo_last_write();
+  frames = collector.frames(hostsim::ReportThresholds{});
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.kind, f.number <= 3 ? "saved" : "undone") << f.number;
+    EXPECT_FALSE(f.hole || f.flicker) << f.number;
+  }
 }
 
 // Neighbours are frames of one save or write: a change between two ranges

@@ -360,6 +360,21 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
   for (const auto* t = suite->FirstChildElement("testcase"); t != nullptr; t = t->NextSiblingElement("testcase"))
     if (const auto* f = t->FirstChildElement("failure")) failed.push_back(std::string(t->Attribute("name")) + ": " + f->Attribute("type"));
   EXPECT_EQ(failed, std::vector<std::string>{"frame 4: hole"});
+  // Saved inverted, the report says so and counts what the pictures show:
+  // the clear background drawn white, the disc drawn black.
+  hostsim::MatteRequest inverted;
+  inverted.input = (dir.path / "disc").string();
+  inverted.run.plugin = MATTELENS_PLUGIN;
+  inverted.run.report = true;
+  inverted.invert = true;
+  inverted.run.out = (dir.path / "out" / "inverted").string();
+  ASSERT_EQ(hostsim::run_matte(inverted, hostsim::image_file_formats(), terminal()), 0);
+  const auto json = nlohmann::json::parse(std::ifstream(fs::path(inverted.run.out) / "report.json"));
+  const auto& first = json["frames"][0];
+  EXPECT_TRUE(first["inverted"]);
+  EXPECT_EQ(first["white"], first["transparent"]);  // the clear pixels, drawn white
+  EXPECT_EQ(first["black"], first["opaque"]);       // the disc, drawn black
+  EXPECT_TRUE(json["frames"][3]["inverted"]);
 }
 
 }  // namespace
