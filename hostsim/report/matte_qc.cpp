@@ -147,6 +147,27 @@ std::vector<HoleRegion> new_holes(const PixelMask& here, const PixelMask& before
   return holes;
 }
 
+HoleRegion lone_change(const PixelMask& here, const PixelMask& before, const PixelMask& after) {
+  HoleRegion r{0, here.width, here.height, -1, -1};
+  const auto w = static_cast<size_t>(here.width);
+  if (before.bits.size() != here.bits.size() || after.bits.size() != here.bits.size() || w == 0) return r;
+  for (size_t y = 0, i = 0; y < static_cast<size_t>(here.height); ++y) {
+    int32_t first = -1, last = -1;
+    uint64_t n = 0;
+    for (size_t x = 0; x < w; ++x, ++i) {
+      const uint8_t h = here.bits[i], b = before.bits[i], a = after.bits[i];
+      const bool lone = (h & ~b & ~a & 1u) | (~h & b & a & 1u);
+      n += lone;
+      if (lone) last = static_cast<int32_t>(x), first = first < 0 ? last : first;
+    }
+    if (n == 0) continue;
+    r.pixels += n;
+    r.x0 = std::min(r.x0, first), r.x1 = std::max(r.x1, last);
+    r.y0 = std::min(r.y0, static_cast<int32_t>(y)), r.y1 = static_cast<int32_t>(y);
+  }
+  return r;
+}
+
 bool fit_parabola(const std::vector<std::pair<int, double>>& points, std::array<double, 3>& coefficients) {
   if (points.size() < 3) return false;
   // The normal equations, solved by Cramer's rule.

@@ -55,6 +55,10 @@ struct HoleRegion {
 std::vector<HoleRegion> new_holes(const PixelMask& black_here, const PixelMask& black_before,
                                   const PixelMask& black_after);
 
+// Where a frame alone departs from both its neighbours: the pixels black in
+// it and in neither, or black in both and not in it; their count and box.
+HoleRegion lone_change(const PixelMask& here, const PixelMask& before, const PixelMask& after);
+
 // The least-squares parabola c = a + b t + q t^2 through (t, c) points:
 // {a, b, q}. False with fewer than three points, or points that fix none.
 bool fit_parabola(const std::vector<std::pair<int, double>>& points, std::array<double, 3>& coefficients);

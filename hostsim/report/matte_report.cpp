@@ -187,6 +187,7 @@ void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrd
     // The frame before this one now has both neighbours.
     ReportFrame& middle = frames_.back();
     middle.holes = new_holes(last_, before_, drawn.black);
+    middle.lone = lone_change(last_, before_, drawn.black);
     middle.judged_holes = true;
     for (const HoleRegion& r : middle.holes) middle.hole_pixels += r.pixels;
   }
@@ -332,6 +333,7 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
                       {"trend", f.judged_flicker ? Json(f.trend) : Json()},
                       {"hole_pixels", f.hole_pixels},
                       {"holes", holes},
+                      {"lone_change", {{"pixels", f.lone.pixels}, {"box", {f.lone.x0, f.lone.y0, f.lone.x1, f.lone.y1}}}},
                       {"flicker", f.flicker},
                       {"hole", f.hole},
                       {"histogram", f.stats.histogram}});
@@ -373,15 +375,20 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
 // A flagged hole frame's picture with each new hole's box outlined (the
 // boxes widened to be seen at the picture's size).
 std::string where_svg(const ReportFrame& f) {
-  if (f.holes.empty() || f.thumbnail.empty() || f.stats.pixels == 0) return {};
+  const bool lone = f.flicker && f.lone.pixels > 0;
+  if ((f.holes.empty() && !lone) || f.thumbnail.empty() || f.stats.pixels == 0) return {};
   const std::string w = std::to_string(f.width), h = std::to_string(f.height);
   std::string svg = "<svg class=\"where\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\" aria-label=\"where the new " +
                     "holes are\"><image href=\"" + f.thumbnail + "\" width=\"" + w + "\" height=\"" + h +
                     "\" preserveAspectRatio=\"none\"/>";
   const double pad = std::max(2.0, f.width / 80.0);
-  for (const HoleRegion& r : f.holes)
-    svg += "<rect class=\"hole-box\" x=\"" + number(r.x0 - pad, 1) + "\" y=\"" + number(r.y0 - pad, 1) + "\" width=\"" +
-           number(r.x1 - r.x0 + 1 + 2 * pad, 1) + "\" height=\"" + number(r.y1 - r.y0 + 1 + 2 * pad, 1) + "\"/>";
+  auto box = [&](const HoleRegion& r, const char* cls) {
+    svg += "<rect class=\"" + std::string(cls) + "\" x=\"" + number(r.x0 - pad, 1) + "\" y=\"" + number(r.y0 - pad, 1) +
+           "\" width=\"" + number(r.x1 - r.x0 + 1 + 2 * pad, 1) + "\" height=\"" + number(r.y1 - r.y0 + 1 + 2 * pad, 1) + "\"/>";
+  };
+  for (const HoleRegion& r : f.holes) box(r, "hole-box");
+  // Flicker: the pixels this frame alone draws black, or alone does not.
+  if (lone) box(f.lone, "flicker-box");
   return svg + "</svg>";
 }
 

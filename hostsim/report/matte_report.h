@@ -37,6 +37,7 @@ struct ReportFrame {
   double trend = 0;                                   // the coverage the frames around give here (judged frames)
   bool judged_flicker = false, judged_holes = false;  // whether it had the neighbours to be judged on each
   std::vector<HoleRegion> holes;                      // the new holes, each with its box
+  HoleRegion lone;                                    // where it alone departs from both neighbours
   uint64_t hole_pixels = 0;                           // their pixels
   bool flicker = false, hole = false;
   std::string thumbnail;  // a data URI of the grey view, or empty

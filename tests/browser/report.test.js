@@ -82,6 +82,8 @@ test('a report with flagged frames puts the verdict first, outlines the holes an
   await expect(page.locator('#frame-4 svg.where rect.hole-box')).toHaveCount(1);
   await expect(page.locator('#frame-4')).toContainText('a new hole');
   await expect(page.locator('#frame-8')).toContainText('coverage, and its trend');
+  // The flicker's picture outlines where that frame alone departs from both neighbours.
+  await expect(page.locator('#frame-8 svg.where rect.flicker-box')).toHaveCount(1);
   // Each thumbnail leads to the full-size file it shows, beside the report.
   const links = await page.locator('.sheet figure a:has(img)').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
   expect(links).toHaveLength(12);

@@ -99,6 +99,10 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
   ASSERT_EQ(frames[4].holes.size(), 1u);
   EXPECT_EQ(frames[4].holes[0].x0, 4);
   EXPECT_EQ(frames[4].holes[0].y1, 7);
+  // Frame 3 alone draws the band black: that is where it departs.
+  EXPECT_EQ(frames[2].lone.pixels, 128u);
+  EXPECT_EQ(frames[2].lone.x0, 26);
+  EXPECT_EQ(frames[2].lone.x1, 29);
   // The report says so first, and states its rules.
   const std::string html = hostsim::report_html(frames, hostsim::ReportThresholds{}, {"Matte report", "p", "s", "o"});
   EXPECT_NE(html.find("QC: 7 frames, 2 flagged (holes 1, flicker 1)"), std::string::npos);
