@@ -99,7 +99,7 @@ bool deliberate(int status) {
 std::string json_of(const httplib::Response& res) {
   if (res.get_header_value("Content-Type") != "application/octet-stream" || res.body.size() < 4) return res.body;
   const auto* b = reinterpret_cast<const uint8_t*>(res.body.data());
-  const size_t length = b[0] | b[1] << 8 | b[2] << 16 | static_cast<size_t>(b[3]) << 24;
+  const size_t length = size_t{b[0]} | size_t{b[1]} << 8 | size_t{b[2]} << 16 | size_t{b[3]} << 24;
   if (length > res.body.size() - 4) std::abort();
   return res.body.substr(4, length);
 }

@@ -92,7 +92,8 @@ std::string plot_svg(const std::vector<ReportFrame>& frames, const Curve& c) {
   auto x_of = [&](size_t i) {
     return left + (n <= 1 ? (w - left) / 2 : (w - left - 8) * static_cast<double>(i) / static_cast<double>(n - 1));
   };
-  const auto [low, high] = axis_of(frames, c);
+  const std::pair<double, double> axis = axis_of(frames, c);
+  const double low = axis.first, high = axis.second;
   auto y_of = [&](double v) { return top + (h - top - bottom) * (1.0 - (v - low) / (high - low)); };
   std::string svg = "<svg class=\"plot\" viewBox=\"0 0 460 180\" role=\"img\" aria-label=\"" + std::string(c.name) +
                     " over the frames\"><text x=\"" + number(left, 0) + "\" y=\"14\" class=\"title\">" + c.name + "</text>";
