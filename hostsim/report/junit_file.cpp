@@ -2,19 +2,9 @@
 
 #include <tinyxml2.h>
 
-#include <cstdio>
+#include "hostsim/report/qc_files.h"
 
 namespace hostsim {
-
-namespace {
-
-std::string decimal(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  return text;
-}
-
-}  // namespace
 
 namespace {
 
