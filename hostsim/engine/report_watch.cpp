@@ -1,6 +1,8 @@
 #include "hostsim/engine/report_watch.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -29,20 +31,57 @@ std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host,
   return out;
 }
 
+// What of a frame the checks need, taken on the host's thread in one pass:
+// the source's alpha and the view's grey (a saved or written view is grey),
+// a byte a pixel each, so that the host can go on to the next frame.
+struct FrameBytes {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> alpha, grey;
+};
+
+FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrder& order) {
+  FrameBytes b{view.width, view.height, std::vector<uint8_t>(source.pixels.size()), std::vector<uint8_t>(view.pixels.size())};
+  if (source.pixels.size() != view.pixels.size()) return FrameBytes{};
+  const auto red = static_cast<size_t>(std::countr_zero(host_pixel(order, 0xFF, 0, 0, 0)) / 8);
+  const auto* s = reinterpret_cast<const uint8_t*>(source.pixels.data());
+  const auto* v = reinterpret_cast<const uint8_t*>(view.pixels.data());
+  for (size_t i = 0; i < b.alpha.size(); ++i) {
+    b.alpha[i] = s[i * 4 + 3];  // alpha is byte 3 of every host pixel
+    b.grey[i] = v[i * 4 + red];
+  }
+  return b;
+}
+
+// The grey view at most max_width wide, nearest pixel, for its thumbnail:
+// the picture is made small first, so that the thumbnail costs little.
+Image small_grey(const FrameBytes& b, const ChannelOrder& order, int32_t max_width) {
+  if (b.width <= 0 || b.height <= 0) return Image{};
+  const int32_t w = std::min(b.width, max_width), h = std::max(1, static_cast<int32_t>(int64_t{b.height} * w / b.width));
+  Image image = make_image(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t from = static_cast<size_t>(int64_t{y} * b.height / h) * static_cast<size_t>(b.width) +
+                          static_cast<size_t>(int64_t{x} * b.width / w);
+      const uint8_t g = b.grey[from];
+      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = host_pixel(order, g, g, g, 255);
+    }
+  return image;
+}
+
 // Whether the view was drawn inverted: a pixel of the most alpha drawn
 // darker than one of the least. A matte of one alpha tells nothing: not inverted.
-bool drawn_inverted(const Image& source, const Image& view, const MatteStats& s, const ChannelOrder& order) {
+bool drawn_inverted(const FrameBytes& b, const MatteStats& s) {
   int lo = 0, hi = 255;
   while (lo < 256 && s.histogram[static_cast<size_t>(lo)] == 0) ++lo;
   while (hi >= 0 && s.histogram[static_cast<size_t>(hi)] == 0) --hi;
-  if (lo >= hi || view.pixels.size() != source.pixels.size()) return false;
-  size_t at_lo = source.pixels.size(), at_hi = source.pixels.size();
-  for (size_t i = 0; i < source.pixels.size() && (at_lo == source.pixels.size() || at_hi == source.pixels.size()); ++i) {
-    const int a = rgba_of(source.pixels[i], order)[3];
-    if (a == lo && at_lo == source.pixels.size()) at_lo = i;
-    if (a == hi && at_hi == source.pixels.size()) at_hi = i;
+  if (lo >= hi) return false;
+  const size_t n = b.alpha.size();
+  size_t at_lo = n, at_hi = n;
+  for (size_t i = 0; i < n && (at_lo == n || at_hi == n); ++i) {
+    if (b.alpha[i] == lo && at_lo == n) at_lo = i;
+    if (b.alpha[i] == hi && at_hi == n) at_hi = i;
   }
-  return rgba_of(view.pixels[at_hi], order)[0] < rgba_of(view.pixels[at_lo], order)[0];
+  return b.grey[at_hi] < b.grey[at_lo];
 }
 
 }  // namespace
@@ -60,13 +99,21 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   f.line = step.line;
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
-  f.stats = stats_at_panel_clips(host.source(), host.panel());
-  f.inverted = drawn_inverted(host.source(), view, f.stats, host.options().channel_position);
-  f.thumbnail = images_.thumbnail(view, host.options().channel_position, 160);
-  collector_.add(std::move(f), view, host.options().channel_position);
+  const PanelNumbers clips = printed_numbers(host.panel());
+  const ChannelOrder order = host.options().channel_position;
+  auto bytes = std::make_shared<FrameBytes>(frame_bytes(host.source(), view, order));
+  worker_.post([this, f = std::move(f), bytes, clips, order]() mutable {
+    f.stats = matte_stats_of_alpha(bytes->alpha.data(), bytes->alpha.size(), std::max(clips.low, 0),
+                                   clips.high >= 0 ? clips.high : 255);
+    f.inverted = drawn_inverted(*bytes, f.stats);
+    f.thumbnail = images_.thumbnail(small_grey(*bytes, order, 160), order, 160);
+    collector_.add_grey(std::move(f), bytes->grey, bytes->width, bytes->height);
+  });
 }
 
-void ReportWatch::undone() { collector_.undo_last_write(); }
+void ReportWatch::undone() {
+  worker_.post([this] { collector_.undo_last_write(); });
+}
 
 void ReportWatch::unread(const SimHost& host, const std::string& reason, const ReportStep& step) {
   const Project& project = host.project();
@@ -79,10 +126,13 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   f.line = step.line;
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
-  collector_.add(std::move(f), Image{}, host.options().channel_position);
+  worker_.post([this, f = std::move(f), order = host.options().channel_position]() mutable {
+    collector_.add(std::move(f), Image{}, order);
+  });
 }
 
-Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) const {
+Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) {
+  worker_.drain();
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);
   if (counts != nullptr) *counts = qc_counts(frames);

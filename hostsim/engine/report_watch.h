@@ -9,6 +9,7 @@
 
 #include "hostsim/base/image.h"
 #include "hostsim/files/image_store.h"
+#include "hostsim/engine/report_worker.h"
 #include "hostsim/report/matte_report.h"
 #include "hostsim/sim/sim_host.h"
 
@@ -39,14 +40,16 @@ class ReportWatch {
   void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
 
   // OUT/report.html, report.json, report.csv (and report.junit.xml) of the
-  // frames so far; a problem, or none. counts, when given, gets the verdict.
-  Problem write(const std::string& project, const std::string& session, QcCounts* counts = nullptr) const;
+  // frames so far, once their checks have run; a problem, or none. counts,
+  // when given, gets the verdict.
+  Problem write(const std::string& project, const std::string& session, QcCounts* counts = nullptr);
 
  private:
   const ImageStore& images_;
   std::string out_;
   JunitWriter junit_;
-  ReportCollector collector_;
+  ReportCollector collector_;  // used by the worker's jobs alone
+  ReportWorker worker_;        // last: its thread ends before what its jobs use
 };
 
 }  // namespace hostsim

@@ -147,6 +147,27 @@ std::vector<HoleRegion> new_holes(const PixelMask& here, const PixelMask& before
   return holes;
 }
 
+void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, DrawnView& d, std::vector<uint8_t>& light) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  d.black.width = width;
+  d.black.height = height;
+  d.black.bits.resize(n);
+  light.resize(n);
+  uint8_t* black = d.black.bits.data();
+  uint8_t* lit = light.data();
+  uint64_t blacks = 0, whites = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t g = grey[i];
+    black[i] = g == 0;
+    blacks += g == 0;
+    whites += g == 255;
+    lit[i] = g >= 128;
+  }
+  d.black_pixels = blacks;
+  d.white_pixels = whites;
+  d.outline_pixels = outline_of(light, width, height);
+}
+
 HoleRegion lone_change(const PixelMask& here, const PixelMask& before, const PixelMask& after) {
   HoleRegion r{0, here.width, here.height, -1, -1};
   const auto w = static_cast<size_t>(here.width);

@@ -38,6 +38,8 @@ struct DrawnView {
 // a range's frames are all one size, and fresh buffers each frame cost page
 // faults as large as the work.
 void drawn_view(const Image& view, const ChannelOrder& channel_position, DrawnView& into, std::vector<uint8_t>& light);
+// The same of a grey view as bytes, one a pixel.
+void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, DrawnView& into, std::vector<uint8_t>& light);
 
 // Where a hole is: its pixels and the box round them.
 struct HoleRegion {

@@ -173,19 +173,29 @@ double band_pixels(const MatteStats& s) {
 }  // namespace
 
 void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrder& order) {
+  drawn_view(view, order, drawn_, light_);
+  judge_drawn(std::move(frame));
+}
+
+void ReportCollector::add_grey(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
+  drawn_grey(grey.data(), grey.empty() ? 0 : width, grey.empty() ? 0 : height, drawn_, light_);
+  judge_drawn(std::move(frame));
+}
+
+// The newest frame, its drawn pixels in drawn_: its numbers, and the holes of
+// the frame before it, which now has both neighbours.
+void ReportCollector::judge_drawn(ReportFrame frame) {
   DrawnView& drawn = drawn_;
-  drawn_view(view, order, drawn, light_);
   frame.black = drawn.black_pixels;
   frame.white = drawn.white_pixels;
   frame.coverage = coverage_of(frame.stats);
-  frame.width = view.width;
-  frame.height = view.height;
+  frame.width = drawn.black.width;
+  frame.height = drawn.black.height;
   frame.edge = drawn.outline_pixels == 0 ? 0.0 : band_pixels(frame.stats) / static_cast<double>(drawn.outline_pixels);
   const bool readable = frame.kind != "unread";
   const bool follows = !frames_.empty() && frames_.back().range == frame.range && frames_.back().kind != "unread" &&
                        readable && drawn.black.width == last_.width && drawn.black.height == last_.height;
   if (follows && frames_.size() >= 2 && !before_.bits.empty()) {
-    // The frame before this one now has both neighbours.
     ReportFrame& middle = frames_.back();
     middle.holes = new_holes(last_, before_, drawn.black);
     middle.lone = lone_change(last_, before_, drawn.black);

@@ -64,6 +64,8 @@ class ReportCollector {
   // A frame, its numbers taken, with the grey view as saved or written (what
   // was drawn; empty when unread).
   void add(ReportFrame frame, const Image& view, const ChannelOrder& channel_position);
+  // The same with the view as grey bytes, one a pixel (empty when unread).
+  void add_grey(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height);
   // The frames with flicker and holes marked.
   std::vector<ReportFrame> frames(const ReportThresholds& thresholds) const;
   // An undo took the last write back: its frames are no longer written.
@@ -71,6 +73,8 @@ class ReportCollector {
   bool empty() const { return frames_.empty(); }
 
  private:
+  void judge_drawn(ReportFrame frame);
+
   std::vector<ReportFrame> frames_;
   PixelMask before_, last_;  // the black pixels of the last two frames of the range
   DrawnView drawn_;          // the newest frame's, its storage reused

@@ -29,9 +29,10 @@ void alpha_histogram(const uint32_t* pixels, size_t count, std::array<uint64_t, 
   }
 }
 
-MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_t high) {
-  MatteStats s;
-  alpha_histogram(pixels, count, s.histogram);
+namespace {
+
+// The counts of a histogram for the clips low and high.
+MatteStats counted(MatteStats s, size_t count, int32_t low, int32_t high) {
   s.pixels = count;
   s.low = low;
   s.high = high;
@@ -44,6 +45,30 @@ MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_
   s.opaque = s.histogram[255];
   s.soft = count - s.transparent - s.opaque;
   return s;
+}
+
+}  // namespace
+
+MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_t high) {
+  MatteStats s;
+  alpha_histogram(pixels, count, s.histogram);
+  return counted(s, count, low, high);
+}
+
+MatteStats matte_stats_of_alpha(const uint8_t* alpha, size_t count, int32_t low, int32_t high) {
+  MatteStats s;
+  // Four tables, as alpha_histogram keeps them.
+  std::array<std::array<uint64_t, 256>, 4> t{};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    ++t[0][alpha[i]];
+    ++t[1][alpha[i + 1]];
+    ++t[2][alpha[i + 2]];
+    ++t[3][alpha[i + 3]];
+  }
+  for (; i < count; ++i) ++t[0][alpha[i]];
+  for (size_t v = 0; v < 256; ++v) s.histogram[v] = t[0][v] + t[1][v] + t[2][v] + t[3][v];
+  return counted(s, count, low, high);
 }
 
 }  // namespace hostsim
