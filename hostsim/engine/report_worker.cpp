@@ -1,5 +1,6 @@
 #include "hostsim/engine/report_worker.h"
 
+#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
 namespace hostsim {
 
 ReportWorker::~ReportWorker() {
@@ -45,3 +46,4 @@ void ReportWorker::run() {
 }
 
 }  // namespace hostsim
+#endif

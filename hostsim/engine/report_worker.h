@@ -3,10 +3,24 @@
 // frames wait, so that a long range stays small in memory.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
+
+#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
+namespace hostsim {
+
+// A build without threads (the 32-bit Windows one: its compiler has no
+// std::thread) runs each job as it is posted.
+class ReportWorker {
+ public:
+  void post(std::function<void()> job) { job(); }
+  void drain() {}
+};
+
+}  // namespace hostsim
+#else
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -37,3 +51,4 @@ class ReportWorker {
 };
 
 }  // namespace hostsim
+#endif
