@@ -16,7 +16,6 @@ namespace {
 using OIIO::TypeDesc;
 // What OpenImageIO reads of a file before its pixels: sizes, windows, channels.
 using Header = OIIO::ImageSpec;
-const Header& header_of(const OIIO::ImageInput& in) { return in.spec(); }
 
 bool same_letters(const std::string& a, const char* b) {
   const std::string want(b);
@@ -180,9 +179,8 @@ void place(const std::vector<Sample>& samples, int first, int count, const Chann
 }
 
 template <typename Sample>
-bool read_into(OIIO::ImageInput& in, TypeDesc type, int first, int count, const ChannelChoice& c,
+bool read_into(OIIO::ImageInput& in, const Header& h, TypeDesc type, int first, int count, const ChannelChoice& c,
                const ChannelOrder& order, Image& image) {
-  const Header& h = header_of(in);
   std::vector<Sample> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
   if (!in.read_image(0, 0, first, first + count, type, samples.data())) return false;
   place(samples, first, count, c, h, order, image);
@@ -268,37 +266,47 @@ std::string exr_sizes_problem(const std::string& path) {
   return {};
 }
 
-std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
+// A file opened, with the header its opening read; the input is null, with
+// why set, when it cannot be opened.
+struct Input {
+  std::unique_ptr<OIIO::ImageInput> in;
+  Header header;
+};
+
+Input open_input(const std::string& path, std::string& why) {
   static const bool limited = (limit_the_decoders(), true);
   (void)limited;
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   Header config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  return OIIO::ImageInput::open(path, &config);
+  Input opened{OIIO::ImageInput::create(path, false, &config), Header()};
+  if (!opened.in) return why = OIIO::geterror(), Input{};
+  if (!opened.in->open(path, opened.header, config)) return why = opened.in->geterror(), Input{};
+  return opened;
 }
 
 // A file opened, its header checked and its channels chosen; nullopt, with
 // why set, when any of it fails.
 struct Opened {
-  std::unique_ptr<OIIO::ImageInput> in;
+  Input input;
   ChannelChoice channels;
 };
 
 std::optional<Opened> open_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
   if (why = exr_sizes_problem(path); !why.empty()) return std::nullopt;
-  auto in = open_input(path);
-  if (!in) return why = OIIO::geterror(), std::nullopt;
-  const auto c = choice_for(header_of(*in), choice, why);
+  Input input = open_input(path, why);
+  if (!input.in) return std::nullopt;
+  const auto c = choice_for(input.header, choice, why);
   if (!c) return std::nullopt;
-  return Opened{std::move(in), *c};
+  return Opened{std::move(input), *c};
 }
 
 std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                   ImageFacts* facts, std::string& why) {
   auto opened = open_checked(path, choice, why);
   if (!opened) return std::nullopt;
-  OIIO::ImageInput* const in = opened->in.get();
-  const Header& h = header_of(*in);
+  OIIO::ImageInput* const in = opened->input.in.get();
+  const Header& h = opened->input.header;
   const ChannelChoice* const c = &opened->channels;
   int first = h.nchannels, last = -1;
   for (const int ch : {c->red, c->green, c->blue, c->alpha})
@@ -315,9 +323,9 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
                         order == ChannelOrder::rgba() && h.x == d.x && h.y == d.y && h.width == d.width &&
                         h.height == d.height;
   if (straight) read = in->read_image(0, 0, 0, 4, TypeDesc::UINT8, image.pixels.data());
-  else if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, type, first, count, *c, order, image);
-  else if (type == TypeDesc::UINT16) read = read || read_into<uint16_t>(*in, type, first, count, *c, order, image);
-  else read = read || read_into<float>(*in, type, first, count, *c, order, image);
+  else if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, h, type, first, count, *c, order, image);
+  else if (type == TypeDesc::UINT16) read = read || read_into<uint16_t>(*in, h, type, first, count, *c, order, image);
+  else read = read || read_into<float>(*in, h, type, first, count, *c, order, image);
   if (!read) return why = in->geterror(), std::nullopt;
   if (facts != nullptr) *facts = facts_of(h, *c);
   return image;
@@ -326,7 +334,7 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
 std::optional<ImageFacts> facts_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
   const auto opened = open_checked(path, choice, why);
   if (!opened) return std::nullopt;
-  const Header& h = header_of(*opened->in);
+  const Header& h = opened->input.header;
   if (why = size_problem(h, static_cast<int64_t>(sample_type(h).size()), 1); !why.empty()) return std::nullopt;
   return facts_of(h, opened->channels);
 }
