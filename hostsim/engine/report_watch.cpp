@@ -107,7 +107,7 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
                                    clips.high >= 0 ? clips.high : 255);
     f.inverted = drawn_inverted(*bytes, f.stats);
     f.thumbnail = images_.thumbnail(small_grey(*bytes, order, 160), order, 160);
-    collector_.add_grey(std::move(f), bytes->grey, bytes->width, bytes->height);
+    collector_.add(std::move(f), bytes->grey, bytes->width, bytes->height);
   });
 }
 
@@ -126,9 +126,7 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   f.line = step.line;
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
-  worker_.post([this, f = std::move(f), order = host.options().channel_position]() mutable {
-    collector_.add(std::move(f), Image{}, order);
-  });
+  worker_.post([this, f = std::move(f)]() mutable { collector_.add(std::move(f), {}, 0, 0); });
 }
 
 Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) {

@@ -44,7 +44,7 @@ uint64_t outline_of(const std::vector<uint8_t>& light, int32_t width, int32_t he
   return n;
 }
 
-// The first pixel from i on that is black here and in neither neighbour,
+// The first pixel from i on that is clear here and in neither neighbour,
 // eight at a time; n when there is none.
 size_t next_candidate(const PixelMask& here, const PixelMask& before, const PixelMask& after, size_t i) {
   const size_t n = here.bits.size();
@@ -62,38 +62,12 @@ size_t next_candidate(const PixelMask& here, const PixelMask& before, const Pixe
 
 }  // namespace
 
-void drawn_view(const Image& view, const ChannelOrder& channel_position, DrawnView& d, std::vector<uint8_t>& light) {
-  d.black.width = view.width;
-  d.black.height = view.height;
-  d.black.bits.resize(view.pixels.size());
-  d.black_pixels = d.white_pixels = d.outline_pixels = 0;
-  light.resize(view.pixels.size());
-  // A grey view's red, green and blue are one level: the red channel's byte tells it.
-  const uint32_t red_shift = static_cast<uint32_t>(std::countr_zero(host_pixel(channel_position, 0xFF, 0, 0, 0)));
-  const uint32_t colour = ~host_pixel(channel_position, 0, 0, 0, 0xFF);
-  const uint32_t white_word = host_pixel(channel_position, 255, 255, 255, 0);
-  const uint32_t* pixels = view.pixels.data();
-  uint8_t* black = d.black.bits.data();
-  uint8_t* lit = light.data();
-  uint64_t blacks = 0, whites = 0;
-  for (size_t i = 0, n = view.pixels.size(); i < n; ++i) {
-    const uint32_t p = pixels[i] & colour;
-    black[i] = p == 0;
-    blacks += p == 0;
-    whites += p == white_word;
-    lit[i] = ((p >> red_shift) & 0xFFu) >= 128;
-  }
-  d.black_pixels = blacks;
-  d.white_pixels = whites;
-  d.outline_pixels = outline_of(light, view.width, view.height);
-}
-
 namespace {
 
 constexpr uint8_t kInside = 1, kOutside = 2;  // of a region explored whole; of one that reaches the border
 
-// Explores the black region of pixel start: its pixels, box and how many of
-// them are black in this frame alone, marked kInside in seen. Once it
+// Explores the clear region of pixel start: its pixels, box and how many of
+// them are clear in this frame alone, marked kInside in seen. Once it
 // reaches the border, or a region known to, it stops: every pixel it met is
 // marked kOutside, and it returns false.
 bool explore(const PixelMask& here, const PixelMask& before, const PixelMask& after, size_t start,
@@ -147,18 +121,20 @@ std::vector<HoleRegion> new_holes(const PixelMask& here, const PixelMask& before
   return holes;
 }
 
-void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, DrawnView& d, std::vector<uint8_t>& light) {
+void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, bool inverted, DrawnView& d,
+                std::vector<uint8_t>& light) {
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  d.black.width = width;
-  d.black.height = height;
-  d.black.bits.resize(n);
+  d.clear.width = width;
+  d.clear.height = height;
+  d.clear.bits.resize(n);
   light.resize(n);
-  uint8_t* black = d.black.bits.data();
+  uint8_t* clear = d.clear.bits.data();
   uint8_t* lit = light.data();
+  const uint8_t clear_level = inverted ? 255 : 0;
   uint64_t blacks = 0, whites = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t g = grey[i];
-    black[i] = g == 0;
+    clear[i] = g == clear_level;
     blacks += g == 0;
     whites += g == 255;
     lit[i] = g >= 128;

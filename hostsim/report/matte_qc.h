@@ -1,5 +1,6 @@
 // The checks a supervisor gates a range on, as a person would make them:
-// holes are black regions the shape encloses that are new in a frame, and
+// holes are clear regions (drawn black, or white when inverted) the shape
+// encloses that are new in a frame, and
 // flicker is a jump of the matte's coverage against its trend over the
 // frames around it. "Black" and "white" are what the plug-in draws.
 #pragma once
@@ -24,11 +25,13 @@ struct PixelMask {
   std::vector<uint8_t> bits;
 };
 
-// The pixels of a grey view (as saved or written) the plug-in drew pure
-// black, and the counts of those drawn pure black and pure white: the
-// clipped pixels as the user sees them, inverted or not.
+// What the plug-in drew in a grey view (as saved or written, a byte a
+// pixel): the pixels drawn at the matte's clear end, where holes are looked
+// for (pure black; pure white in a view drawn inverted), and the counts of
+// those drawn pure black and pure white: the clipped pixels as the user sees
+// them, inverted or not.
 struct DrawnView {
-  PixelMask black;
+  PixelMask clear;
   uint64_t black_pixels = 0, white_pixels = 0;
   // The matte's outline: pixels drawn at half grey or more with one side by
   // side drawn darker than half.
@@ -37,9 +40,8 @@ struct DrawnView {
 // into's storage, and light's (a scratch of one byte a pixel), are reused:
 // a range's frames are all one size, and fresh buffers each frame cost page
 // faults as large as the work.
-void drawn_view(const Image& view, const ChannelOrder& channel_position, DrawnView& into, std::vector<uint8_t>& light);
-// The same of a grey view as bytes, one a pixel.
-void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, DrawnView& into, std::vector<uint8_t>& light);
+void drawn_grey(const uint8_t* grey, int32_t width, int32_t height, bool inverted, DrawnView& into,
+                std::vector<uint8_t>& light);
 
 // Where a hole is: its pixels and the box round them.
 struct HoleRegion {
@@ -47,8 +49,8 @@ struct HoleRegion {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
 };
 
-// The new holes of a frame: black regions the shape encloses (not joined,
-// through black pixels side by side, to the image's border: what the shape
+// The new holes of a frame: clear regions the shape encloses (not joined,
+// through clear pixels side by side, to the image's border: what the shape
 // left, open to the border, is no hole) most of whose pixels are black in
 // neither the frame before nor the frame after. A region that was there
 // before or stays after (a gap between two limbs, moving a little) is no
@@ -57,8 +59,8 @@ struct HoleRegion {
 std::vector<HoleRegion> new_holes(const PixelMask& black_here, const PixelMask& black_before,
                                   const PixelMask& black_after);
 
-// Where a frame alone departs from both its neighbours: the pixels black in
-// it and in neither, or black in both and not in it; their count and box.
+// Where a frame alone departs from both its neighbours: the pixels clear in
+// it and in neither, or clear in both and not in it; their count and box.
 HoleRegion lone_change(const PixelMask& here, const PixelMask& before, const PixelMask& after);
 
 // The least-squares parabola c = a + b t + q t^2 through (t, c) points:

@@ -172,39 +172,29 @@ double band_pixels(const MatteStats& s) {
 
 }  // namespace
 
-void ReportCollector::add(ReportFrame frame, const Image& view, const ChannelOrder& order) {
-  drawn_view(view, order, drawn_, light_);
-  judge_drawn(std::move(frame));
-}
-
-void ReportCollector::add_grey(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
-  drawn_grey(grey.data(), grey.empty() ? 0 : width, grey.empty() ? 0 : height, drawn_, light_);
-  judge_drawn(std::move(frame));
-}
-
-// The newest frame, its drawn pixels in drawn_: its numbers, and the holes of
-// the frame before it, which now has both neighbours.
-void ReportCollector::judge_drawn(ReportFrame frame) {
+// The newest frame's numbers, and the holes of the frame before it, which
+// now has both neighbours.
+void ReportCollector::add(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
   DrawnView& drawn = drawn_;
+  drawn_grey(grey.data(), grey.empty() ? 0 : width, grey.empty() ? 0 : height, false, drawn, light_);
   frame.black = drawn.black_pixels;
   frame.white = drawn.white_pixels;
   frame.coverage = coverage_of(frame.stats);
-  frame.width = drawn.black.width;
-  frame.height = drawn.black.height;
+  frame.width = drawn.clear.width;
+  frame.height = drawn.clear.height;
   frame.edge = drawn.outline_pixels == 0 ? 0.0 : band_pixels(frame.stats) / static_cast<double>(drawn.outline_pixels);
   const bool readable = frame.kind != "unread";
   const bool follows = !frames_.empty() && frames_.back().range == frame.range && frames_.back().kind != "unread" &&
-                       readable && drawn.black.width == last_.width && drawn.black.height == last_.height;
+                       readable && drawn.clear.width == last_.width && drawn.clear.height == last_.height;
   if (follows && frames_.size() >= 2 && !before_.bits.empty()) {
     ReportFrame& middle = frames_.back();
-    middle.holes = new_holes(last_, before_, drawn.black);
-    middle.lone = lone_change(last_, before_, drawn.black);
-    middle.judged_holes = true;
+    middle.holes = new_holes(last_, before_, drawn.clear);
+    middle.lone = lone_change(last_, before_, drawn.clear);
     for (const HoleRegion& r : middle.holes) middle.hole_pixels += r.pixels;
   }
   // The three masks turn round: the oldest one's storage takes the next frame.
   std::swap(before_, last_);
-  std::swap(last_, drawn.black);
+  std::swap(last_, drawn.clear);
   if (!follows) before_.bits.clear();
   if (!readable) last_.bits.clear();
   frames_.push_back(std::move(frame));
@@ -471,10 +461,11 @@ std::string verdict_html(const std::vector<ReportFrame>& frames) {
 std::string rules_html(const ReportThresholds& t) {
   return "<p class=\"rules\">The counts are of each image's own alpha, for the clips the panel showed when it was saved "
          "or written; <b>black</b> and <b>white</b> are what the plug-in drew in the picture saved or written, inverted "
-         "or not: the clipped pixels as the user sees them. A frame has a <b>hole</b> when a black region that the shape "
-         "encloses (not joined through black to the image's border) of at least " +
+         "or not: the clipped pixels as the user sees them. A frame has a <b>hole</b> when a clear region (drawn black; white in a "
+         "view saved inverted) that the shape encloses (not joined through clear pixels to the image's border) of at "
+         "least " +
          std::to_string(t.hole_pixels) +
-         " pixel(s) is new in it: most of its pixels are black in neither the frame before nor the frame after. A frame "
+         " pixel(s) is new in it: most of its pixels are clear in neither the frame before nor the frame after. A frame "
          "<b>flickers</b> when its coverage (its alpha summed, in pixels) departs from the trend of the frames up to " +
          std::to_string(t.window) +
          " away (a parabola through their coverages, the most outlying two left out when they depart too) by more than " +

@@ -35,7 +35,7 @@ struct ReportFrame {
   double edge = 0;  // the soft band's width: pixels of alpha 5% to 95% over the outline's (drawn half grey)
   int32_t width = 0, height = 0;                      // the picture's size
   double trend = 0;                                   // the coverage the frames around give here (judged frames)
-  bool judged_flicker = false, judged_holes = false;  // whether it had the neighbours to be judged on each
+  bool judged_flicker = false;                        // whether it had the neighbours to be judged on it
   std::vector<HoleRegion> holes;                      // the new holes, each with its box
   HoleRegion lone;                                    // where it alone departs from both neighbours
   uint64_t hole_pixels = 0;                           // their pixels
@@ -52,8 +52,9 @@ struct ReportThresholds {
   // trend; a frame needs one on each side and three in all to be judged.
   double flicker = 0.03;
   int window = 5;
-  // A hole: an enclosed black region of at least this many pixels, most of
-  // them black in neither the frame before nor the frame after.
+  // A hole: an enclosed clear region (drawn black; white when inverted) of
+  // at least this many pixels, most of them clear in neither the frame
+  // before nor the frame after.
   uint64_t hole_pixels = 1;
 };
 
@@ -61,11 +62,9 @@ struct ReportThresholds {
 // of the last two, so that a long range stays small in memory.
 class ReportCollector {
  public:
-  // A frame, its numbers taken, with the grey view as saved or written (what
-  // was drawn; empty when unread).
-  void add(ReportFrame frame, const Image& view, const ChannelOrder& channel_position);
-  // The same with the view as grey bytes, one a pixel (empty when unread).
-  void add_grey(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height);
+  // A frame, its numbers taken, with the grey view as saved or written, a
+  // byte a pixel (what was drawn; empty when unread).
+  void add(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height);
   // The frames with flicker and holes marked.
   std::vector<ReportFrame> frames(const ReportThresholds& thresholds) const;
   // An undo took the last write back: its frames are no longer written.
@@ -73,10 +72,8 @@ class ReportCollector {
   bool empty() const { return frames_.empty(); }
 
  private:
-  void judge_drawn(ReportFrame frame);
-
   std::vector<ReportFrame> frames_;
-  PixelMask before_, last_;  // the black pixels of the last two frames of the range
+  PixelMask before_, last_;  // the clear pixels of the last two frames of the range
   DrawnView drawn_;          // the newest frame's, its storage reused
   std::vector<uint8_t> light_;
 };

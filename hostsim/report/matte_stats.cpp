@@ -5,28 +5,37 @@
 
 namespace hostsim {
 
-void alpha_histogram(const uint32_t* pixels, size_t count, std::array<uint64_t, 256>& histogram) {
-  // Four tables, so that neighbouring pixels of one alpha do not wait on each
-  // other's increments; 32-bit counters, folded in before they could overflow.
-  // (Eight tables and two pixels a load measured slower.)
+namespace {
+
+// The histogram of count bytes stride apart. Four tables, so that
+// neighbouring pixels of one alpha do not wait on each other's increments;
+// 32-bit counters, folded in before they could overflow. (Eight tables and
+// two pixels a load measured slower.)
+void byte_histogram(const uint8_t* bytes, size_t count, size_t stride, std::array<uint64_t, 256>& histogram) {
   constexpr size_t kFold = size_t{1} << 30;
   histogram.fill(0);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min(count - done, kFold);
     uint32_t t[4][256] = {};
-    const uint8_t* a = bytes + done * 4 + 3;  // alpha is byte 3 of each pixel
+    const uint8_t* a = bytes + done * stride;
     size_t i = 0;
-    for (; i + 4 <= n; i += 4, a += 16) {
+    for (; i + 4 <= n; i += 4, a += 4 * stride) {
       ++t[0][a[0]];
-      ++t[1][a[4]];
-      ++t[2][a[8]];
-      ++t[3][a[12]];
+      ++t[1][a[stride]];
+      ++t[2][a[2 * stride]];
+      ++t[3][a[3 * stride]];
     }
-    for (; i < n; ++i, a += 4) ++t[0][a[0]];
+    for (; i < n; ++i, a += stride) ++t[0][a[0]];
     for (size_t v = 0; v < 256; ++v) histogram[v] += uint64_t{t[0][v]} + t[1][v] + t[2][v] + t[3][v];
     done += n;
   }
+}
+
+}  // namespace
+
+void alpha_histogram(const uint32_t* pixels, size_t count, std::array<uint64_t, 256>& histogram) {
+  // Alpha is byte 3 of each pixel.
+  byte_histogram(reinterpret_cast<const uint8_t*>(pixels) + 3, count, 4, histogram);
 }
 
 namespace {
@@ -57,17 +66,7 @@ MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_
 
 MatteStats matte_stats_of_alpha(const uint8_t* alpha, size_t count, int32_t low, int32_t high) {
   MatteStats s;
-  // Four tables, as alpha_histogram keeps them.
-  std::array<std::array<uint64_t, 256>, 4> t{};
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    ++t[0][alpha[i]];
-    ++t[1][alpha[i + 1]];
-    ++t[2][alpha[i + 2]];
-    ++t[3][alpha[i + 3]];
-  }
-  for (; i < count; ++i) ++t[0][alpha[i]];
-  for (size_t v = 0; v < 256; ++v) s.histogram[v] = t[0][v] + t[1][v] + t[2][v] + t[3][v];
+  byte_histogram(alpha, count, 1, s.histogram);
   return counted(s, count, low, high);
 }
 

@@ -171,6 +171,17 @@ test.describe.serial('the view of the sample', () => {
     const runs = lines.filter((l) => l.includes('host_put_block'));
     expect(runs.length).toBeGreaterThan(0);
     expect(lines.some((l, i) => l.includes('host_put_block') && lines[i + 1] && lines[i + 1].includes('host_put_block'))).toBe(false);
+    // Three block calls in a row, then another call: two lines, the first counting the three.
+    const added = await page.evaluate(() => {
+      const call = (op, count) => ({ record: 'call', op, args: count ? { count } : {}, answer: null });
+      for (const r of [call('host_update_rect'), call('host_put_block', 10), call('host_put_block', 5), call('host_put_block', 1),
+        call('host_update_rect')])
+        addRecord(r);
+      flushRecords();
+      return [...document.querySelectorAll('#records li')].slice(-2).map((li) => li.textContent);
+    });
+    expect(added[0]).toContain('host_put_block ×3 calls, 16 blocks');
+    expect(added[1]).toContain('host_update_rect');
     await page.locator('#undo').click();
     await page.locator('#undo').click();
     await expect(page.locator('#status')).toContainText('nothing to undo');

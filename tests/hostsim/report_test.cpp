@@ -66,10 +66,9 @@ void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& 
   f.number = number;
   const Image image = with_alphas(alphas, width);
   f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), low, high);
-  Image view = hostsim::make_image(image.width, image.height);
-  for (size_t i = 0; i < alphas.size(); ++i)
-    view.pixels[i] = 0xFF000000u | hostsim::drawn_level(alphas[i], low, high) * 0x010101u;
-  collector.add(f, view, hostsim::ChannelOrder::rgba());
+  std::vector<uint8_t> grey(alphas.size());
+  for (size_t i = 0; i < alphas.size(); ++i) grey[i] = hostsim::drawn_level(alphas[i], low, high);
+  collector.add(f, grey, image.width, image.height);
 }
 
 // Seven frames of a still matte: an opaque block, a soft band, the rest clear.

@@ -81,7 +81,7 @@ async function postSteps(lines) {
   const bytes = (n) => { const b = buffer.slice(at, at + n); at += n; return b; };
   const reply = JSON.parse(new TextDecoder().decode(bytes(number())));
   const panelWidth = number(), panelHeight = number();
-  const panel = toImage(bytes(panelWidth * panelHeight * 4), panelWidth, panelHeight, 4);
+  const panel = toImage(bytes(panelWidth * panelHeight * 4), panelWidth, panelHeight);
   const viewWidth = number(), viewHeight = number(), channels = number();
   const view = { bytes: new Uint8Array(bytes(viewWidth * viewHeight * channels)), width: viewWidth, height: viewHeight, channels, win };
   if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
@@ -96,22 +96,14 @@ async function rawPicture(url) {
   return { bytes: new Uint8Array(await response.arrayBuffer()), width, height, channels };
 }
 
-async function pixels(url) {
-  const response = await fetch(url, { cache: 'no-store' });
-  const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-  const channels = Number(response.headers.get('X-Channels') || 4);
-  return toImage(await response.arrayBuffer(), width, height, channels);
+// The panel's RGBA bytes as an ImageData; null when it has no pixels.
+function toImage(buffer, width, height) {
+  return width > 0 && height > 0 ? new ImageData(new Uint8ClampedArray(buffer), width, height) : null;
 }
 
-function toImage(buffer, width, height, channels) {
-  if (!(width > 0 && height > 0)) return null;
-  if (channels === 4) return new ImageData(new Uint8ClampedArray(buffer), width, height);
-  // A grey view, one byte a pixel: spread into opaque RGBA words.
-  const grey = new Uint8Array(buffer);
-  const image = new ImageData(width, height);
-  const words = new Uint32Array(image.data.buffer);
-  for (let i = 0; i < grey.length; ++i) words[i] = 0xFF000000 | (grey[i] * 0x010101);
-  return image;
+async function pixels(url) {
+  const raw = await rawPicture(url);
+  return toImage(raw.bytes.buffer, raw.width, raw.height);
 }
 
 function paint(canvas, image) {
