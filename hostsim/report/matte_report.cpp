@@ -176,7 +176,7 @@ double band_pixels(const MatteStats& s) {
 // now has both neighbours.
 void ReportCollector::add(ReportFrame frame, const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
   DrawnView& drawn = drawn_;
-  drawn_grey(grey.data(), grey.empty() ? 0 : width, grey.empty() ? 0 : height, false, drawn, light_);
+  drawn_grey(grey.data(), grey.empty() ? 0 : width, grey.empty() ? 0 : height, frame.inverted, drawn, light_);
   frame.black = drawn.black_pixels;
   frame.white = drawn.white_pixels;
   frame.coverage = coverage_of(frame.stats);

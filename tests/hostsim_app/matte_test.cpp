@@ -375,6 +375,9 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
   EXPECT_EQ(first["white"], first["transparent"]);  // the clear pixels, drawn white
   EXPECT_EQ(first["black"], first["opaque"]);       // the disc, drawn black
   EXPECT_TRUE(json["frames"][3]["inverted"]);
+  // The hole, drawn white in the black disc, is still the hole: holes are the matte's clear pixels.
+  EXPECT_TRUE(json["frames"][3]["hole"]);
+  EXPECT_EQ(json["frames"][3]["hole_pixels"], 4);
 }
 
 }  // namespace
