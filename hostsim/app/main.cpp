@@ -13,6 +13,7 @@
 #include "hostsim/cli/compare_options.h"
 #include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
+#include "hostsim/cli/merge_options.h"
 #include "hostsim/cli/run_options.h"
 #include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/cli/version.h"
@@ -47,6 +48,12 @@ int main(int argc, char** argv) {
   hostsim::CompareRequest versions;
   CLI::App* compare = app.add_subcommand("compare", "Two versions of a range of mattes, frame by frame: what changed");
   hostsim::add_compare_options(*compare, versions);
+  hostsim::MergeRequest merging;
+  CLI::App* report = app.add_subcommand("report", "The matte report of a range run in chunks");
+  report->require_subcommand(1);
+  CLI::App* merge =
+      report->add_subcommand("merge", "Join the chunks' report shards into the report of the whole range");
+  hostsim::add_merge_options(*merge, merging);
   hostsim::ServeConfig live;
   CLI::App* serve =
       app.add_subcommand("serve", "The live host: the plug-in's panel and the current image in a web page");
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
   }
 
   // The native program writes the report's JUnit file too.
-  o.junit = m.run.junit = live.run.junit = hostsim::report_junit;
+  o.junit = m.run.junit = live.run.junit = merging.junit = hostsim::report_junit;
   const double timeout = *serve ? live.run.read_timeout : *matte ? m.run.read_timeout : o.read_timeout;
   hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
   int status = 0;
@@ -69,7 +76,8 @@ int main(int argc, char** argv) {
     hostsim::watch_interrupts();
     // A matte run lists the files it saves on standard output.
     hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
-    if (*compare) status = hostsim::run_compare(versions, hostsim::image_file_formats(), reporter);
+    if (*merge) status = hostsim::merge_reports(merging, reporter);
+    else if (*compare) status = hostsim::run_compare(versions, hostsim::image_file_formats(), reporter);
     else if (*matte) status = hostsim::run_matte(m, hostsim::image_file_formats(), reporter);
     else status = hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
   }

@@ -12,6 +12,30 @@ namespace fs = std::filesystem;
 
 namespace hostsim {
 
+namespace {
+
+void add_chunk_options(CLI::App& matte, MatteRequest& r) {
+  matte.add_option("--chunk", r.chunk,
+                   "Split the range into chunks of this many frames, for a cluster: with --emit, or --chunk-index");
+  matte.add_option("--chunk-index", r.chunk_index,
+                   "Run chunk K (from 0) of --frames: its views into OUT, its report shard into "
+                   "OUT/chunks/FIRST-LAST, for hostsim report merge");
+  matte
+      .add_option_function<std::vector<std::string>>(
+          "--emit",
+          [&r](const std::vector<std::string>& what) {
+            if (what[0] != "slurm") throw CLI::ValidationError("--emit", "the engine must be slurm, not " + what[0]);
+            r.emit_dir = what[1];
+          },
+          "slurm DIR: write into DIR the Slurm job that runs every chunk, then merges their reports, instead of "
+          "running")
+      ->expected(2)
+      ->type_name("slurm DIR");
+  r.program = program_path();
+}
+
+}  // namespace
+
 CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_option("FRAMES_OR_PROJECT", r.input, "A folder of numbered frames, or a project (its top layer is used)")
       ->required();
@@ -36,6 +60,7 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
           "absolute: files numbered by frame; relative: from 0")
       ->check(CLI::IsMember({"absolute", "relative"}))
       ->default_str("absolute");
+  add_chunk_options(matte, r);
   CLI::Option* image_mode = add_shared_options(matte, r.run, {false, true, "Where the files go"});
   matte.footer(
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
@@ -46,17 +71,24 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   return image_mode;
 }
 
-std::string plugin_beside_program() {
+std::string program_path() {
 #if defined(_WIN32)
   char path[MAX_PATH];
   const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const fs::path program = n > 0 && n < MAX_PATH ? fs::path(std::string(path, n)) : fs::path();
-  const char* library = "mattelens.dll";
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
 #else
   std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  return fs::read_symlink("/proc/self/exe", ec).string();
+#endif
+}
+
+std::string plugin_beside_program() {
+#if defined(_WIN32)
+  const char* library = "mattelens.dll";
+#else
   const char* library = "mattelens.so";
 #endif
+  const fs::path program = program_path();
   // Beside it (the Windows archive), up the build tree's layout, or where an
   // installed package puts it: PREFIX/bin/hostsim, PREFIX/lib/mattelens/.
   fs::path folder = program.parent_path();

@@ -122,7 +122,9 @@ void HostRun::start(const ImageStore& images) {
   host_->answers().as_file_dialog = true;
   host_->attach(r.plugin.entry);
   s.saved_root = s.config.saved_root.empty() ? (fs::path(s.config.out) / "saved").string() : s.config.saved_root;
-  if (s.config.report) s.report = std::make_unique<ReportWatch>(images, s.config.out, s.config.junit);
+  if (s.config.report)
+    s.report =
+        std::make_unique<ReportWatch>(images, s.config.out, s.config.junit, s.config.shard, s.config.scope.choice);
   host_->set_on_save([this](const std::string& name, const Image& pixels) { save_view(name, pixels); });
   host_->set_on_change([this](const Layer& layer, int32_t number) { written(layer, number); });
   s.hooks.write_panel = [this](const std::string& file, const Image& rgba) { return write_snapshot(file, rgba); };
@@ -280,11 +282,8 @@ Problem HostRun::write_report(QcCounts* counts) {
 void HostRun::judge(const QcCounts& qc) {
   State& s = *state_;
   s.reporter.tell(Reporter::Level::kInfo, {"", qc_line(qc)});
-  std::string failing;
-  for (const std::string& kind : s.config.fail_on)
-    if ((kind == "hole" && qc.holes > 0) || (kind == "flicker" && qc.flicker > 0))
-      failing += (failing.empty() ? "" : ", ") + kind;
-  if (!failing.empty()) keep(kExitFlagged, {"", "the report flagged frames for " + failing + " (--fail-on)"});
+  if (const std::string failing = failing_kinds(qc, s.config.fail_on); !failing.empty())
+    keep(kExitFlagged, {"", "the report flagged frames for " + failing + " (--fail-on)"});
 }
 
 void HostRun::keep(int status, const Problem& problem) {
@@ -318,7 +317,8 @@ int HostRun::finish() {
       keep(kExitWrite, {"", "the matte report: " + e.text()});
     } else {
       s.reporter.tell(Reporter::Level::kInfo,
-                      {"", "the matte report is in " + (fs::path(s.config.out) / "report.html").string()});
+                      {"", std::string(s.config.shard ? "the report shard is in " : "the matte report is in ") +
+                               s.report->main_file()});
       judge(qc);
     }
   }

@@ -1,8 +1,11 @@
 #include "hostsim/engine/matte.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "hostsim/base/numbers.h"
+#include "hostsim/base/shell_word.h"
+#include "hostsim/engine/matte_chunks.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
 #include "hostsim/files/saved_files.h"
@@ -46,22 +49,11 @@ std::string matte_session(const MatteRequest& r, int32_t first, int32_t last, co
 
 namespace {
 
-// A path as a shell takes it back: quoted when it holds anything but plain characters.
-std::string shell_word(const std::string& text) {
-  if (!text.empty() &&
-      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@") ==
-          std::string::npos)
-    return text;
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // The frames the run will show, read from their headers before anything is
 // written: a frame without alpha refused unless taken as opaque, a frame of
 // another size named. A problem, or none.
 Problem check_frames(const ProjectFolder& folder, const MatteRequest& r, const ImageStore& images,
-                     const ReadChoice& choice, Reporter& reporter) {
+                     const ReadChoice& choice, Reporter& reporter, int64_t& frame_pixels) {
   std::vector<std::string> without_alpha;
   std::optional<ImageFacts> before;
   for (const std::string& file : folder.files[0]) {
@@ -78,6 +70,7 @@ Problem check_frames(const ProjectFolder& folder, const MatteRequest& r, const I
                                ", the frame before it " + std::to_string(before->width) + " x " +
                                std::to_string(before->height)});
     before = facts;
+    frame_pixels = std::max(frame_pixels, int64_t{facts->width} * facts->height);
   }
   if (without_alpha.empty() || r.opaque) return {};
   const size_t more = without_alpha.size() - 1;
@@ -91,27 +84,63 @@ Problem check_frames(const ProjectFolder& folder, const MatteRequest& r, const I
 
 }  // namespace
 
+namespace {
+
+// The files of a run of the request over the folder: the session beside
+// the views, or a chunk's session and shard in a folder of its own.
+RunConfig matte_run(const MatteRequest& r, const FolderScope& scope, const std::optional<ShardPlan>& shard) {
+  RunConfig run = r.run;
+  run.project = r.input;
+  run.scope = scope;
+  run.saved_root = r.run.out;
+  run.saved_flat = true;
+  if (shard) {
+    run.out = chunk_folder(r.run.out, shard->info);
+    run.shard = shard;
+    run.report = true;
+  }
+  run.session = (fs::path(run.out) / "matte.session").string();
+  run.strict = true;  // every question is answered: a warning means something went wrong
+  return run;
+}
+
+// What the request takes of the folder, a chunk's share when it is one; a usage problem, or none.
+Problem matte_scope(const MatteRequest& r, const ImageStore& images, FolderScope& scope,
+                    std::optional<ShardPlan>& shard) {
+  if (r.low < 0 || r.high > 255 || r.low >= r.high)
+    return {"", "the clips must satisfy 0 <= --low < --high <= 255, as the panel keeps them"};
+  if (r.frames_given && r.frames.empty())
+    return {"", "--frames is empty: give a range such as 1001-1010, or leave it out to save every frame"};
+  if (const std::string why = chunk_usage_problem(r); !why.empty()) return {"", why};
+  scope = r.run.scope;
+  scope.top_layer_only = true;
+  if (!r.frames.empty()) {
+    const auto range = parse_frame_range(r.frames);
+    if (!range) return {"", "--frames " + r.frames + " is not a range such as 1001-1010"};
+    scope.frames = *range;
+  }
+  if (const std::string why = out_folder_problem(r.run.out, r.input); !why.empty()) return {"", why};
+  if (!r.chunk_index) return {};
+  shard.emplace();
+  return plan_chunk(r, images, scope, *shard);
+}
+
+}  // namespace
+
 int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporter) {
   auto stop = [&reporter](int status, const std::string& message) {
     reporter.tell(Reporter::Level::kStop, {"", message});
     return status;
   };
-  auto usage = [&stop](const std::string& message) { return stop(kExitUsage, message); };
-  if (r.low < 0 || r.high > 255 || r.low >= r.high)
-    return usage("the clips must satisfy 0 <= --low < --high <= 255, as the panel keeps them");
-  if (r.frames_given && r.frames.empty())
-    return usage("--frames is empty: give a range such as 1001-1010, or leave it out to save every frame");
-  FolderScope scope = r.run.scope;
-  scope.top_layer_only = true;
-  if (!r.frames.empty()) {
-    const auto range = parse_frame_range(r.frames);
-    if (!range) return usage("--frames " + r.frames + " is not a range such as 1001-1010");
-    scope.frames = *range;
-  }
-  if (const std::string why = out_folder_problem(r.run.out, r.input); !why.empty()) return usage(why);
+  FolderScope scope;
+  std::optional<ShardPlan> shard;
+  if (const Problem why = matte_scope(r, images, scope, shard)) return stop(kExitUsage, why.text());
   const ProjectFolder folder = open_project_folder(r.input, ChannelOrder::rgba(), images, {}, scope);
-  if (folder.error) return usage(folder.error.text());
-  if (const Problem why = check_frames(folder, r, images, scope.choice, reporter)) return usage(why.text());
+  if (folder.error) return stop(kExitUsage, folder.error.text());
+  int64_t frame_pixels = 0;
+  if (const Problem why = check_frames(folder, r, images, scope.choice, reporter, frame_pixels))
+    return stop(kExitUsage, why.text());
+  if (!r.emit_dir.empty()) return emit_slurm_job(r, folder, frame_pixels, reporter);
   const Layer& layer = folder.project.layers[0];
   const int32_t first = layer.first_image, last = layer.last_image();
   // The files take the frames' own name before their number, when it can
@@ -120,20 +149,14 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   std::string base = pattern.substr(0, pattern.find('#'));
   if (base.size() < 2) base = "matte.";
 
-  RunConfig run = r.run;
-  run.project = r.input;
-  run.scope = scope;
-  run.saved_root = run.out;
-  run.saved_flat = true;
-  run.session = (fs::path(run.out) / "matte.session").string();
-  run.strict = true;  // every question is answered: a warning means something went wrong
+  const RunConfig run = matte_run(r, scope, shard);
   std::error_code ec;
   fs::create_directories(run.out, ec);
   if (ec) return stop(kExitWrite, "cannot create the output folder " + run.out + ": " + ec.message());
   if (const Problem e = write_file_atomically(run.session, matte_session(r, first, last, base)))
     return stop(kExitWrite, e.text());
   const int status = run_program(run, images, SettingsFormat{}, reporter);
-  if (status == kExitSuccess)
+  if (status == kExitSuccess && !shard)
     reporter.tell(Reporter::Level::kInfo,
                   {"", "the session is in " + run.session + "; this replays it: hostsim run --plugin " +
                            shell_word(run.plugin) + " --project " + shell_word(run.project) + " --session " +

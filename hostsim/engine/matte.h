@@ -23,6 +23,12 @@ struct MatteRequest {
   bool invert = false;
   bool absolute = true;  // files numbered by frame; else from 0
   RunConfig run;         // plugin, out, image mode, channel order
+  // A range in chunks of this many frames: with emit_dir, the Slurm job
+  // that runs them is written there; with chunk_index, that chunk is run.
+  int32_t chunk = 0;
+  std::optional<int32_t> chunk_index;
+  std::string emit_dir;
+  std::string program;  // this program, which the job's tasks run
 };
 
 // "A-B" or "A"; negative frames as "-3--1". nullopt for anything else.

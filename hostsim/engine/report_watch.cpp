@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,7 +40,8 @@ struct FrameBytes {
 };
 
 FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrder& order) {
-  FrameBytes b{view.width, view.height, std::vector<uint8_t>(source.pixels.size()), std::vector<uint8_t>(view.pixels.size())};
+  FrameBytes b{view.width, view.height, std::vector<uint8_t>(source.pixels.size()),
+               std::vector<uint8_t>(view.pixels.size())};
   if (source.pixels.size() != view.pixels.size()) return FrameBytes{};
   const auto red = static_cast<size_t>(std::countr_zero(host_pixel(order, 0xFF, 0, 0, 0)) / 8);
   const auto* s = reinterpret_cast<const uint8_t*>(source.pixels.data());
@@ -56,14 +57,16 @@ FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrde
 // the picture is made small first, so that the thumbnail costs little.
 Image small_grey(const FrameBytes& b, const ChannelOrder& order, int32_t max_width) {
   if (b.width <= 0 || b.height <= 0) return Image{};
-  const int32_t w = std::min(b.width, max_width), h = std::max(1, static_cast<int32_t>(int64_t{b.height} * w / b.width));
+  const int32_t w = std::min(b.width, max_width),
+                h = std::max(1, static_cast<int32_t>(int64_t{b.height} * w / b.width));
   Image image = make_image(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const size_t from = static_cast<size_t>(int64_t{y} * b.height / h) * static_cast<size_t>(b.width) +
                           static_cast<size_t>(int64_t{x} * b.width / w);
       const uint8_t g = b.grey[from];
-      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = host_pixel(order, g, g, g, 255);
+      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+          host_pixel(order, g, g, g, 255);
     }
   return image;
 }
@@ -82,6 +85,38 @@ bool drawn_inverted(const FrameBytes& b, const MatteStats& s) {
     if (b.alpha[i] == hi && at_hi == n) at_hi = i;
   }
   return b.grey[at_hi] < b.grey[at_lo];
+}
+
+// A frame beside a chunk, read for the checks alone and drawn as the
+// plug-in drew the chunk's views: its alpha (inverted when they were)
+// through the panel's clips. One that cannot be read is unread, as it is
+// in the chunk that saves it.
+void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std::string& file, int32_t number,
+                   const ReportWatch::Drawing& d, ReportCollector& collector) {
+  ReportFrame f;
+  f.kind = "context";
+  f.range = d.range;
+  f.layer = d.layer;
+  f.number = number;
+  f.inverted = d.inverted;
+  Problem problem;
+  const std::optional<Image> source = images.read(file, d.order, choice, nullptr, problem);
+  if (!source) {
+    f.kind = "unread";
+    f.reason = utf8_name(problem.text());
+    collector.add(std::move(f), {}, 0, 0);
+    return;
+  }
+  const int32_t low = std::max(d.clips.low, 0), high = d.clips.high >= 0 ? d.clips.high : 255;
+  const size_t n = source->pixels.size();
+  std::vector<uint8_t> alpha(n), grey(n);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(source->pixels.data());
+  for (size_t i = 0; i < n; ++i) {
+    alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
+    grey[i] = drawn_level(d.inverted ? 255 - alpha[i] : alpha[i], low, high);
+  }
+  f.stats = matte_stats_of_alpha(alpha.data(), n, low, high);
+  collector.add(std::move(f), grey, source->width, source->height);
 }
 
 }  // namespace
@@ -107,6 +142,10 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
                                    clips.high >= 0 ? clips.high : 255);
     f.inverted = drawn_inverted(*bytes, f.stats);
     f.thumbnail = images_.thumbnail(small_grey(*bytes, order, 160), order, 160);
+    drawing_ = Drawing{f.range, f.layer, clips, f.inverted, order};
+    // The frame before a chunk goes before its first frame, as it would in one run.
+    if (collector_.empty() && shard_ && !shard_->neighbours.before_file.empty())
+      add_neighbour(images_, choice_, shard_->neighbours.before_file, shard_->neighbours.before, *drawing_, collector_);
     collector_.add(std::move(f), bytes->grey, bytes->width, bytes->height);
   });
 }
@@ -130,21 +169,45 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
 }
 
 Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) {
+  if (shard_) {
+    worker_.post([this] {
+      if (drawing_ && !shard_->neighbours.after_file.empty())
+        add_neighbour(images_, choice_, shard_->neighbours.after_file, shard_->neighbours.after, *drawing_, collector_);
+    });
+  }
   worker_.drain();
   const ReportThresholds thresholds;
   const std::vector<ReportFrame> frames = collector_.frames(thresholds);
   if (counts != nullptr) *counts = qc_counts(frames);
+  if (shard_) {
+    const ReportShard shard{shard_->info, utf8_name(project), thresholds, frames};
+    return write_file_atomically(main_file(), json_text(shard_json(shard)));
+  }
   // Names in the report as the transcript gives them: Unicode, whatever the file system holds.
   const ReportHeading heading{"Matte report", utf8_name(project), utf8_name(session), utf8_name(out_)};
-  const std::string html = (fs::path(out_) / "report.html").string();
-  if (Problem e = write_file_atomically(html, report_html(frames, thresholds, heading))) return e;
-  const std::string json =
-      report_json(frames, thresholds, heading).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-      "\n";
-  if (Problem e = write_file_atomically((fs::path(out_) / "report.json").string(), json)) return e;
-  if (Problem e = write_file_atomically((fs::path(out_) / "report.csv").string(), report_csv(frames))) return e;
-  if (!junit_) return {};
-  return write_file_atomically((fs::path(out_) / "report.junit.xml").string(), junit_(frames, heading));
+  return write_report_files(out_, frames, thresholds, heading, junit_);
+}
+
+std::string ReportWatch::main_file() const {
+  return (fs::path(out_) / (shard_ ? "shard.json" : "report.html")).string();
+}
+
+std::string json_text(const nlohmann::ordered_json& json) {
+  return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+Problem write_report_files(const std::string& out, const std::vector<ReportFrame>& frames,
+                           const ReportThresholds& thresholds, const ReportHeading& heading,
+                           const ReportWatch::JunitWriter& junit) {
+  const fs::path dir(out);
+  if (Problem e = write_file_atomically((dir / "report.html").string(), report_html(frames, thresholds, heading)))
+    return e;
+  if (Problem e =
+          write_file_atomically((dir / "report.json").string(), json_text(report_json(frames, thresholds, heading))))
+    return e;
+  if (Problem e = write_file_atomically((dir / "report.csv").string(), report_csv(frames))) return e;
+  if (!junit) return {};
+  return write_file_atomically((dir / "report.junit.xml").string(), junit(frames, heading));
 }
 
 }  // namespace hostsim

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "hostsim/base/image.h"
-#include "hostsim/files/image_store.h"
 #include "hostsim/engine/report_worker.h"
+#include "hostsim/files/image_store.h"
 #include "hostsim/report/matte_report.h"
+#include "hostsim/report/report_shard.h"
 #include "hostsim/sim/sim_host.h"
 
 namespace hostsim {
@@ -24,10 +26,27 @@ struct ReportStep {
 
 class ReportWatch {
  public:
+  // How a frame's view was drawn: the neighbours of a chunk are drawn alike.
+  struct Drawing {
+    int range = 0;
+    std::string layer;
+    PanelNumbers clips;
+    bool inverted = false;
+    ChannelOrder order;
+  };
+
   // junit, when set, writes OUT/report.junit.xml beside the others.
   using JunitWriter = std::function<std::string(const std::vector<ReportFrame>&, const ReportHeading&)>;
-  ReportWatch(const ImageStore& images, std::string out, JunitWriter junit)
-      : images_(images), out_(std::move(out)), junit_(std::move(junit)) {}
+  // shard, when set, makes the report a chunk's shard: the frames beside
+  // the chunk are read (choice tells their alpha) and OUT/shard.json is
+  // written instead of the pages.
+  ReportWatch(const ImageStore& images, std::string out, JunitWriter junit, std::optional<ShardPlan> shard = {},
+              ReadChoice choice = {})
+      : images_(images),
+        out_(std::move(out)),
+        junit_(std::move(junit)),
+        shard_(std::move(shard)),
+        choice_(std::move(choice)) {}
 
   // A frame saved (file is where) or written (file empty): its source is the
   // host's current image, its picture the view as saved or written.
@@ -40,16 +59,32 @@ class ReportWatch {
   void unread(const SimHost& host, const std::string& reason, const ReportStep& step);
 
   // OUT/report.html, report.json, report.csv (and report.junit.xml) of the
-  // frames so far, once their checks have run; a problem, or none. counts,
-  // when given, gets the verdict.
+  // frames so far, once their checks have run, or a chunk's OUT/shard.json;
+  // a problem, or none. counts, when given, gets the verdict.
   Problem write(const std::string& project, const std::string& session, QcCounts* counts = nullptr);
+  // The file a person opens: report.html, or a chunk's shard.json.
+  std::string main_file() const;
 
  private:
   const ImageStore& images_;
   std::string out_;
   JunitWriter junit_;
-  ReportCollector collector_;  // used by the worker's jobs alone
-  ReportWorker worker_;        // last: its thread ends before what its jobs use
+  std::optional<ShardPlan> shard_;
+  ReadChoice choice_;
+  // Used by the worker's jobs alone: the frames so far, and how the last
+  // one was drawn, which the neighbours of a chunk are drawn as.
+  ReportCollector collector_;
+  std::optional<Drawing> drawing_;
+  ReportWorker worker_;  // last: its thread ends before what its jobs use
 };
+
+// The report's files in out: report.html, report.json, report.csv, and
+// report.junit.xml when junit is set; each whole or not at all.
+Problem write_report_files(const std::string& out, const std::vector<ReportFrame>& frames,
+                           const ReportThresholds& thresholds, const ReportHeading& heading,
+                           const ReportWatch::JunitWriter& junit);
+
+// JSON as the report's files hold it: one field a line, invalid text replaced.
+std::string json_text(const nlohmann::ordered_json& json);
 
 }  // namespace hostsim

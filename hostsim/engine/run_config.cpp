@@ -20,6 +20,11 @@ const char kMatteExitStatusHelp[] =
     "4 the plug-in broke the interface; 5 a file could not be written; 6 the report flagged frames of a kind\n"
     "--fail-on names; 130 interrupted (SIGINT or SIGTERM).";
 
+const char kMergeExitStatusHelp[] =
+    "Exit status: 0 success; 2 the command line, or a shard it names, cannot be used; 5 a file could not be\n"
+    "written; 6 the report flagged frames of a kind --fail-on names; 7 frames of the range no shard holds, or\n"
+    "shards that disagree on a frame: nothing is written.";
+
 const char kImageReadingHelp[] =
     "Frames: alpha is the channel the file declares as alpha, else one named A or alpha (also after a layer's\n"
     "name, beauty.A), else the one --alpha-channel names; a file without alpha is opaque (matte refuses it unless\n"

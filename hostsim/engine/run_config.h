@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,23 +10,26 @@
 #include "hostsim/files/image_store.h"
 #include "hostsim/files/project_folder.h"
 #include "hostsim/report/matte_report.h"
+#include "hostsim/report/report_shard.h"
 
 namespace hostsim {
 
 enum ExitStatus : int {
   kExitSuccess = 0,
-  kExitUsage = 2,      // the command line, or a file or folder it names, cannot be used
-  kExitSession = 3,    // a session step that cannot run where it stands
-  kExitViolation = 4,  // the plug-in broke the interface (unless --lenient)
-  kExitWrite = 5,      // a file could not be written
-  kExitFlagged = 6,    // the report flagged frames of a kind --fail-on names
-  kExitStopped = 130,  // SIGINT or SIGTERM asked the run to stop
+  kExitUsage = 2,       // the command line, or a file or folder it names, cannot be used
+  kExitSession = 3,     // a session step that cannot run where it stands
+  kExitViolation = 4,   // the plug-in broke the interface (unless --lenient)
+  kExitWrite = 5,       // a file could not be written
+  kExitFlagged = 6,     // the report flagged frames of a kind --fail-on names
+  kExitIncomplete = 7,  // a merge's shards do not make the whole range, or disagree
+  kExitStopped = 130,   // SIGINT or SIGTERM asked the run to stop
 };
 
 // The statuses as `hostsim run --help` and the README tell them, and those
 // of `hostsim matte`, which has no --lenient.
 extern const char kExitStatusHelp[];
 extern const char kMatteExitStatusHelp[];
+extern const char kMergeExitStatusHelp[];
 // How frames are read: which channel is alpha, depths, cropped frames.
 extern const char kImageReadingHelp[];
 
@@ -42,6 +46,9 @@ struct RunConfig {
   double read_timeout = 60;  // seconds a frame's reading may take
   // The report's flags that fail the run (exit status 6): "hole", "flicker".
   std::vector<std::string> fail_on;
+  // A chunk of a range: the report is its shard, OUT/shard.json, and the
+  // frames beside the chunk are read for its checks.
+  std::optional<ShardPlan> shard;
   // Writes the report as JUnit XML, when the program can (the native one).
   std::function<std::string(const std::vector<ReportFrame>&, const ReportHeading&)> junit;
 };

@@ -68,7 +68,9 @@ double share(uint64_t count, const MatteStats& s) {
 
 const Curve kCurves[] = {
     {"coverage (mean alpha)", "%",
-     [](const ReportFrame& f) { return f.stats.pixels == 0 ? 0.0 : 100.0 * f.coverage / static_cast<double>(f.stats.pixels); }},
+     [](const ReportFrame& f) {
+       return f.stats.pixels == 0 ? 0.0 : 100.0 * f.coverage / static_cast<double>(f.stats.pixels);
+     }},
     {"opaque (alpha 255)", "%", [](const ReportFrame& f) { return share(f.stats.opaque, f.stats); }},
     {"soft (alpha 1 to 254)", "%", [](const ReportFrame& f) { return share(f.stats.soft, f.stats); }},
     {"edge softness (soft band width)", " px", [](const ReportFrame& f) { return f.edge; }},
@@ -96,13 +98,15 @@ std::string plot_svg(const std::vector<ReportFrame>& frames, const Curve& c) {
   const double low = axis.first, high = axis.second;
   auto y_of = [&](double v) { return top + (h - top - bottom) * (1.0 - (v - low) / (high - low)); };
   std::string svg = "<svg class=\"plot\" viewBox=\"0 0 460 180\" role=\"img\" aria-label=\"" + std::string(c.name) +
-                    " over the frames\"><text x=\"" + number(left, 0) + "\" y=\"14\" class=\"title\">" + c.name + "</text>";
+                    " over the frames\"><text x=\"" + number(left, 0) + "\" y=\"14\" class=\"title\">" + c.name +
+                    "</text>";
   for (int k = 0; k <= 2; ++k) {
     const double v = low + (high - low) * (0.1 + 0.4 * k);
     const std::string y = number(y_of(v), 1);
-    svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"460\" y2=\"" + y + "\"/><text x=\"" +
-           number(left - 4, 0) + "\" y=\"" + y + "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
-           number(v, high - low < 1 ? 2 : 1) + c.unit + "</text>";
+    svg += "<line class=\"grid\" x1=\"" + number(left, 0) + "\" y1=\"" + y + "\" x2=\"460\" y2=\"" + y +
+           "\"/><text x=\"" + number(left - 4, 0) + "\" y=\"" + y +
+           "\" class=\"axis\" text-anchor=\"end\" dominant-baseline=\"middle\">" + number(v, high - low < 1 ? 2 : 1) +
+           c.unit + "</text>";
   }
   std::string d;
   for (size_t i = 0; i < n; ++i) {
@@ -116,9 +120,10 @@ std::string plot_svg(const std::vector<ReportFrame>& frames, const Curve& c) {
   for (size_t i = 0; i < n; ++i) {
     const std::string x = number(x_of(i), 1);
     if (frames[i].flicker || frames[i].hole)
-      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) + "\" x2=\"" + x +
-             "\" y2=\"" + number(h - bottom, 0) + "\"><title>frame " + std::to_string(frames[i].number) +
-             (frames[i].hole ? ": hole" : "") + (frames[i].flicker ? ": flicker" : "") + "</title></line></a>";
+      svg += "<a href=\"#" + frame_id(i) + "\"><line class=\"marked\" x1=\"" + x + "\" y1=\"" + number(top, 0) +
+             "\" x2=\"" + x + "\" y2=\"" + number(h - bottom, 0) + "\"><title>frame " +
+             std::to_string(frames[i].number) + (frames[i].hole ? ": hole" : "") +
+             (frames[i].flicker ? ": flicker" : "") + "</title></line></a>";
     if (i % every == 0)
       svg += "<text x=\"" + x + "\" y=\"" + number(h - 8, 0) + "\" class=\"axis\" text-anchor=\"middle\">" +
              std::to_string(frames[i].number) + "</text>";
@@ -253,7 +258,8 @@ bool robust_trend(std::vector<std::pair<int, double>> points, double limit, doub
 }  // namespace
 
 void ReportCollector::undo_last_write() {
-  const auto last = std::find_if(frames_.rbegin(), frames_.rend(), [](const ReportFrame& f) { return f.kind == "written"; });
+  const auto last =
+      std::find_if(frames_.rbegin(), frames_.rend(), [](const ReportFrame& f) { return f.kind == "written"; });
   if (last == frames_.rend()) return;
   const int range = last->range;
   for (ReportFrame& f : frames_)
@@ -266,21 +272,27 @@ void ReportCollector::undo_last_write() {
 
 std::vector<ReportFrame> ReportCollector::frames(const ReportThresholds& t) const {
   std::vector<ReportFrame> out = frames_;
-  for (size_t i = 0; i < out.size(); ++i) {
-    ReportFrame& f = out[i];
-    if (f.kind == "unread" || f.kind == "undone") continue;
+  judge_frames(out, t);
+  return out;
+}
+
+void judge_frames(std::vector<ReportFrame>& frames, const ReportThresholds& t) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ReportFrame& f = frames[i];
+    if (f.kind == "unread" || f.kind == "undone" || f.kind == "context") continue;
     const double area = std::max(f.coverage, 0.01 * static_cast<double>(f.stats.pixels));
     const double limit = t.flicker * area;
-    f.judged_flicker = robust_trend(trend_points(out, i, t.window), limit, f.trend);
+    f.judged_flicker = robust_trend(trend_points(frames, i, t.window), limit, f.trend);
     f.flicker = f.judged_flicker && std::abs(f.coverage - f.trend) > limit;
-    f.hole = std::any_of(f.holes.begin(), f.holes.end(), [&](const HoleRegion& r) { return r.pixels >= t.hole_pixels; });
+    f.hole =
+        std::any_of(f.holes.begin(), f.holes.end(), [&](const HoleRegion& r) { return r.pixels >= t.hole_pixels; });
   }
-  return out;
 }
 
 QcCounts qc_counts(const std::vector<ReportFrame>& frames) {
   QcCounts c;
   for (const ReportFrame& f : frames) {
+    if (f.kind == "context") continue;
     c.frames += 1;
     c.flagged += f.hole || f.flicker;
     c.holes += f.hole;
@@ -296,18 +308,51 @@ std::string qc_line(const QcCounts& c) {
          (c.unread > 0 ? ", " + std::to_string(c.unread) + " unread" : "");
 }
 
+std::string failing_kinds(const QcCounts& c, const std::vector<std::string>& kinds) {
+  std::string failing;
+  for (const std::string& kind : kinds)
+    if ((kind == "hole" && c.holes > 0) || (kind == "flicker" && c.flicker > 0))
+      failing += (failing.empty() ? "" : ", ") + kind;
+  return failing;
+}
+
 namespace {
 
 Json verdict_json(const std::vector<ReportFrame>& frames) {
   const QcCounts c = qc_counts(frames);
   Json flagged = Json::array();
   for (const ReportFrame& f : frames)
-    if (f.hole || f.flicker) flagged.push_back({{"layer", f.layer}, {"number", f.number}, {"hole", f.hole}, {"flicker", f.flicker}});
-  return {{"frames", c.frames}, {"flagged", c.flagged}, {"holes", c.holes}, {"flicker", c.flicker},
+    if (f.hole || f.flicker)
+      flagged.push_back({{"layer", f.layer}, {"number", f.number}, {"hole", f.hole}, {"flicker", f.flicker}});
+  return {{"frames", c.frames}, {"flagged", c.flagged},      {"holes", c.holes},     {"flicker", c.flicker},
           {"unread", c.unread}, {"flagged_frames", flagged}, {"summary", qc_line(c)}};
 }
 
 }  // namespace
+
+Json frame_json(const ReportFrame& f) {
+  Json calls = Json::array();
+  for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
+  Json frame{{"kind", f.kind}, {"range", f.range}, {"layer", f.layer}, {"number", f.number},
+             {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
+  if (!f.reason.empty()) frame["reason"] = f.reason;
+  frame.update(stats_json(f.stats, false));
+  Json holes = Json::array();
+  for (const HoleRegion& r : f.holes) holes.push_back({{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}});
+  frame.update(Json{{"inverted", f.inverted},
+                    {"black", f.black},
+                    {"edge_softness", f.edge},
+                    {"white", f.white},
+                    {"coverage", f.coverage},
+                    {"trend", f.judged_flicker ? Json(f.trend) : Json()},
+                    {"hole_pixels", f.hole_pixels},
+                    {"holes", holes},
+                    {"lone_change", {{"pixels", f.lone.pixels}, {"box", {f.lone.x0, f.lone.y0, f.lone.x1, f.lone.y1}}}},
+                    {"flicker", f.flicker},
+                    {"hole", f.hole},
+                    {"histogram", f.stats.histogram}});
+  return frame;
+}
 
 Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds& t, const ReportHeading& heading) {
   Json j;
@@ -317,29 +362,7 @@ Json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds&
   j["thresholds"] = {{"flicker", t.flicker}, {"window", t.window}, {"hole_pixels", t.hole_pixels}};
   j["verdict"] = verdict_json(frames);
   Json list = Json::array();
-  for (const ReportFrame& f : frames) {
-    Json calls = Json::array();
-    for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
-    Json frame{{"kind", f.kind}, {"range", f.range}, {"layer", f.layer}, {"number", f.number},
-               {"file", f.file}, {"line", f.line},   {"step", f.step},   {"calls", calls}};
-    if (!f.reason.empty()) frame["reason"] = f.reason;
-    frame.update(stats_json(f.stats, false));
-    Json holes = Json::array();
-    for (const HoleRegion& r : f.holes) holes.push_back({{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}});
-    frame.update(Json{{"inverted", f.inverted},
-                      {"black", f.black},
-                      {"edge_softness", f.edge},
-                      {"white", f.white},
-                      {"coverage", f.coverage},
-                      {"trend", f.judged_flicker ? Json(f.trend) : Json()},
-                      {"hole_pixels", f.hole_pixels},
-                      {"holes", holes},
-                      {"lone_change", {{"pixels", f.lone.pixels}, {"box", {f.lone.x0, f.lone.y0, f.lone.x1, f.lone.y1}}}},
-                      {"flicker", f.flicker},
-                      {"hole", f.hole},
-                      {"histogram", f.stats.histogram}});
-    list.push_back(frame);
-  }
+  for (const ReportFrame& f : frames) list.push_back(frame_json(f));
   j["frames"] = list;
   return j;
 }
@@ -362,12 +385,12 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
     }
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" +
          (f.flicker ? "<span class=\"badge\">flicker</span>" : "") +
-         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<span class=\"name\" title=\"" + escaped(f.file) + "\">" +
-         escaped(std::string(f.inverted ? "inverted · " : "") +
-                 (f.kind == "unread"   ? "unread: " + f.reason
-                  : f.kind == "undone" ? "written, then undone"
-                  : f.file.empty()     ? "written into layer " + f.layer
-                                       : f.file)) +
+         (f.hole ? "<span class=\"badge\">hole</span>" : "") + "<span class=\"name\" title=\"" + escaped(f.file) +
+         "\">" +
+         escaped(std::string(f.inverted ? "inverted · " : "") + (f.kind == "unread"   ? "unread: " + f.reason
+                                                                 : f.kind == "undone" ? "written, then undone"
+                                                                 : f.file.empty()     ? "written into layer " + f.layer
+                                                                                      : f.file)) +
          "</span></figcaption></figure>\n";
   }
   return h;
@@ -379,13 +402,14 @@ std::string where_svg(const ReportFrame& f) {
   const bool lone = f.flicker && f.lone.pixels > 0;
   if ((f.holes.empty() && !lone) || f.thumbnail.empty() || f.stats.pixels == 0) return {};
   const std::string w = std::to_string(f.width), h = std::to_string(f.height);
-  std::string svg = "<svg class=\"where\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\" aria-label=\"where the new " +
-                    "holes are\"><image href=\"" + f.thumbnail + "\" width=\"" + w + "\" height=\"" + h +
-                    "\" preserveAspectRatio=\"none\"/>";
+  std::string svg = "<svg class=\"where\" viewBox=\"0 0 " + w + " " + h +
+                    "\" role=\"img\" aria-label=\"where the new " + "holes are\"><image href=\"" + f.thumbnail +
+                    "\" width=\"" + w + "\" height=\"" + h + "\" preserveAspectRatio=\"none\"/>";
   const double pad = std::max(2.0, f.width / 80.0);
   auto box = [&](const HoleRegion& r, const char* cls) {
     svg += "<rect class=\"" + std::string(cls) + "\" x=\"" + number(r.x0 - pad, 1) + "\" y=\"" + number(r.y0 - pad, 1) +
-           "\" width=\"" + number(r.x1 - r.x0 + 1 + 2 * pad, 1) + "\" height=\"" + number(r.y1 - r.y0 + 1 + 2 * pad, 1) + "\"/>";
+           "\" width=\"" + number(r.x1 - r.x0 + 1 + 2 * pad, 1) + "\" height=\"" +
+           number(r.y1 - r.y0 + 1 + 2 * pad, 1) + "\"/>";
   };
   for (const HoleRegion& r : f.holes) box(r, "hole-box");
   // Flicker: the pixels this frame alone draws black, or alone does not.
@@ -424,8 +448,9 @@ std::string frame_section(const ReportFrame& f, size_t i) {
   h += "</table><p>" +
        std::string(f.kind == "saved"    ? "Saved as <code>" + escaped(f.file) + "</code>"
                    : f.kind == "unread" ? "Not saved nor written: " + escaped(f.reason) + ". It was shown"
-                   : f.kind == "undone" ? "Written into the layer, then undone: the layer holds it no more. It was written"
-                                        : "Written into the layer") +
+                   : f.kind == "undone"
+                       ? "Written into the layer, then undone: the layer holds it no more. It was written"
+                       : "Written into the layer") +
        std::string(f.inverted ? ", inverted (the counts drawn black and white are of the picture as inverted)" : "") +
        " by session line " + std::to_string(f.line) + " (<code>" + escaped(f.step) +
        "</code>), through the host calls:</p><ul>";
@@ -442,8 +467,8 @@ namespace {
 // The verdict first: the counts, then each flagged frame linking to its entry.
 std::string verdict_html(const std::vector<ReportFrame>& frames) {
   const QcCounts c = qc_counts(frames);
-  std::string h = "<section class=\"verdict " + std::string(c.flagged > 0 ? "flagged" : "clean") + "\"><p class=\"qc\">" +
-                  escaped(qc_line(c)) + "</p>";
+  std::string h = "<section class=\"verdict " + std::string(c.flagged > 0 ? "flagged" : "clean") +
+                  "\"><p class=\"qc\">" + escaped(qc_line(c)) + "</p>";
   if (c.flagged > 0) {
     h += "<ol class=\"flagged\">";
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -459,18 +484,24 @@ std::string verdict_html(const std::vector<ReportFrame>& frames) {
 }
 
 std::string rules_html(const ReportThresholds& t) {
-  return "<p class=\"rules\">The counts are of each image's own alpha, for the clips the panel showed when it was saved "
-         "or written; <b>black</b> and <b>white</b> are what the plug-in drew in the picture saved or written, inverted "
-         "or not: the clipped pixels as the user sees them. A frame has a <b>hole</b> when a clear region (drawn black; white in a "
+  return "<p class=\"rules\">The counts are of each image's own alpha, for the clips the panel showed when it was "
+         "saved "
+         "or written; <b>black</b> and <b>white</b> are what the plug-in drew in the picture saved or written, "
+         "inverted "
+         "or not: the clipped pixels as the user sees them. A frame has a <b>hole</b> when a clear region (drawn "
+         "black; white in a "
          "view saved inverted) that the shape encloses (not joined through clear pixels to the image's border) of at "
          "least " +
          std::to_string(t.hole_pixels) +
-         " pixel(s) is new in it: most of its pixels are clear in neither the frame before nor the frame after. A frame "
+         " pixel(s) is new in it: most of its pixels are clear in neither the frame before nor the frame after. A "
+         "frame "
          "<b>flickers</b> when its coverage (its alpha summed, in pixels) departs from the trend of the frames up to " +
          std::to_string(t.window) +
-         " away (a parabola through their coverages, the most outlying two left out when they depart too) by more than " +
+         " away (a parabola through their coverages, the most outlying two left out when they depart too) by more "
+         "than " +
          number(t.flicker * 100, 1) +
-         "% of the matte's area (at least 1% of the image). Only frames of one save or one write are neighbours; a frame "
+         "% of the matte's area (at least 1% of the image). Only frames of one save or one write are neighbours; a "
+         "frame "
          "without one on each side is not judged.</p>\n";
 }
 

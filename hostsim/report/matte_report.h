@@ -19,7 +19,10 @@
 namespace hostsim {
 
 struct ReportFrame {
-  std::string kind;    // "saved", "written", "undone" (written, then undone), or "unread": its file could not be read
+  // "saved", "written", "undone" (written, then undone), "unread": its file
+  // could not be read, or "context": a frame a chunk of a range read beside
+  // its own, for the checks of its first and last frame alone.
+  std::string kind;
   std::string reason;  // why an unread frame could not be read
   int range = 0;       // frames of one save or one write share it: neighbours only within it
   std::string layer;   // the layer's name
@@ -33,12 +36,12 @@ struct ReportFrame {
   bool inverted = false;                              // the view drawn inverted: alpha 255 dark, 0 light
   double coverage = 0;                                // the matte's area: its alpha summed, in whole pixels
   double edge = 0;  // the soft band's width: pixels of alpha 5% to 95% over the outline's (drawn half grey)
-  int32_t width = 0, height = 0;                      // the picture's size
-  double trend = 0;                                   // the coverage the frames around give here (judged frames)
-  bool judged_flicker = false;                        // whether it had the neighbours to be judged on it
-  std::vector<HoleRegion> holes;                      // the new holes, each with its box
-  HoleRegion lone;                                    // where it alone departs from both neighbours
-  uint64_t hole_pixels = 0;                           // their pixels
+  int32_t width = 0, height = 0;  // the picture's size
+  double trend = 0;               // the coverage the frames around give here (judged frames)
+  bool judged_flicker = false;    // whether it had the neighbours to be judged on it
+  std::vector<HoleRegion> holes;  // the new holes, each with its box
+  HoleRegion lone;                // where it alone departs from both neighbours
+  uint64_t hole_pixels = 0;       // their pixels
   bool flicker = false, hole = false;
   std::string thumbnail;  // a data URI of the grey view, or empty
 };
@@ -78,6 +81,10 @@ class ReportCollector {
   std::vector<uint8_t> light_;
 };
 
+// Marks flicker and holes on frames in order, their numbers taken; the
+// context frames are neighbours, never judged.
+void judge_frames(std::vector<ReportFrame>& frames, const ReportThresholds& thresholds);
+
 // The image's own alpha counted for the clips the panel shows (0 and 255
 // before it has printed them).
 MatteStats stats_at_panel_clips(const Image& source, const Panel& panel);
@@ -94,12 +101,17 @@ QcCounts qc_counts(const std::vector<ReportFrame>& frames);
 // "QC: N frames, K flagged (holes a, flicker b)", and the unread when any.
 std::string qc_line(const QcCounts& counts);
 
+// Those of the kinds ("hole", "flicker") the verdict has frames of, comma-separated.
+std::string failing_kinds(const QcCounts& counts, const std::vector<std::string>& kinds);
+
 struct ReportHeading {
   std::string title, project, session, out;
 };
 
 std::string report_html(const std::vector<ReportFrame>& frames, const ReportThresholds& thresholds,
                         const ReportHeading& heading);
+// One frame as report.json lists it (no thumbnail).
+nlohmann::ordered_json frame_json(const ReportFrame& frame);
 nlohmann::ordered_json report_json(const std::vector<ReportFrame>& frames, const ReportThresholds& thresholds,
                                    const ReportHeading& heading);
 

@@ -3,9 +3,9 @@
 // UTF-8, and output folders that could harm the input.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -21,6 +21,7 @@
 #include "hostsim/engine/matte.h"
 #include "hostsim/engine/runner.h"
 #include "support/temp_dir.h"
+#include "support/told.h"
 
 namespace fs = std::filesystem;
 
@@ -29,32 +30,6 @@ namespace {
 const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
 // What OpenImageIO writes at the start of a file: its size, windows and channels.
 using Header = OIIO::ImageSpec;
-
-// Every line a run tells, kept for the test to read.
-struct Told : hostsim::Reporter {
-  std::vector<std::string> lines;
-  std::vector<std::string> saved_files;
-  void tell(Level level, const hostsim::Problem& p) override { lines.push_back(hostsim::terminal_line(level, p)); }
-  void violation(const hostsim::Violation& v, bool lenient) override {
-    lines.push_back(hostsim::violation_line(v, lenient));
-  }
-  void progress(const char*, int64_t, int64_t, const std::string&) override {}
-  void end_progress() override {}
-  void saved(const std::string& file) override { saved_files.push_back(file); }
-  void finished(bool done, const std::string& summary) override {
-    lines.push_back(hostsim::finished_line(done, summary));
-  }
-  bool says(const std::string& part) const {
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::string all() const {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
-};
 
 // A picture of named float channels; alpha of pixel i is alphas[i % size].
 struct Layout {

@@ -1,0 +1,29 @@
+#include "hostsim/cli/merge_options.h"
+
+#include "hostsim/engine/run_config.h"
+
+namespace hostsim {
+
+void add_merge_options(CLI::App& merge, MergeRequest& r) {
+  merge
+      .add_option("SHARDS", r.shards, "Chunks' folders (each holds shard.json), or folders that hold them: OUT/chunks")
+      ->required();
+  merge.add_option("--out", r.out, "Where report.html, report.json, report.csv and report.junit.xml go")->required();
+  merge.add_option("--frames", r.frames,
+                   "The whole range, e.g. 1001-1200: frames no shard holds are named by it even when a whole chunk "
+                   "left nothing");
+  merge
+      .add_option("--fail-on", r.fail_on,
+                  "Make frames the joined report flags for these (hole, flicker; comma-separated) fail the merge with "
+                  "exit status 6")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"hole", "flicker"}));
+  merge.footer(
+      "Joins the report shards the chunks of `hostsim matte --chunk N --chunk-index K` wrote into the report one run\n"
+      "over the whole range gives: flicker is judged over every frame, holes at a chunk's first and last frame\n"
+      "against the frames beside it, which the chunk read for that alone. A range with frames no shard holds gets no\n"
+      "report: the merge names them by chunk, so that those chunks can be run again.\n\n" +
+      std::string(kMergeExitStatusHelp));
+}
+
+}  // namespace hostsim

@@ -1,0 +1,178 @@
+// A range run in chunks and merged gives what one run gives: the same files
+// and the same report, flags at the chunks' borders included; and a merge
+// with frames missing names them and writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/app/image_files.h"
+#include "hostsim/engine/matte.h"
+#include "hostsim/engine/report_merge.h"
+#include "hostsim/engine/run_config.h"
+#include "hostsim/report/report_shard.h"
+#include "support/shot_frames.h"
+#include "support/temp_dir.h"
+#include "support/told.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Chunks, SplitARangeWithTheLastOneShort) {
+  struct Case {
+    int32_t first, last, size, index;
+    std::optional<std::pair<int32_t, int32_t>> want;
+  };
+  const Case cases[] = {
+      {1001, 1200, 30, 0, std::pair{1001, 1030}},
+      {1001, 1200, 30, 6, std::pair{1181, 1200}},
+      {1001, 1200, 30, 7, std::nullopt},
+      {1001, 1200, 30, -1, std::nullopt},
+      {1, 5, 10, 0, std::pair{1, 5}},
+      {-3, -1, 2, 1, std::pair{-1, -1}},
+      {2147483600, 2147483647, 30, 1, std::pair{2147483630, 2147483647}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hostsim::chunk_frames(c.first, c.last, c.size, c.index), c.want)
+        << c.first << "-" << c.last << " #" << c.index;
+  EXPECT_EQ(hostsim::chunk_count(1001, 1200, 30), 7);
+}
+
+constexpr int32_t kFirst = 1001, kLast = 1040, kChunk = 10;
+
+// 40 frames with a hole in the last frame of the first chunk and the first
+// of the third, and a flicker in the last of the third: each is only seen
+// with the frame beside it, in the next or the last chunk.
+class ChunkedRange : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    const ShotFlags flags{{1010, 1021}, {1030}};
+    fs::create_directories(shot());
+    for (int32_t n = kFirst; n <= kLast; ++n) {
+      const hostsim::Problem p = hostsim::write_rgba_file((shot() / ("shot." + std::to_string(n) + ".png")).string(),
+                                                          shot_frame(n, 64, 48, flags), hostsim::ChannelOrder::rgba());
+      ASSERT_FALSE(p) << p.text();
+    }
+    Told told;
+    hostsim::MatteRequest one = request(dir_->path / "one");
+    one.run.report = true;
+    ASSERT_EQ(hostsim::run_matte(one, hostsim::image_file_formats(), told), 0) << told.all();
+    for (int32_t k = 0; k < 4; ++k) {
+      hostsim::MatteRequest chunk = request(dir_->path / "chunked");
+      chunk.chunk = kChunk;
+      chunk.chunk_index = k;
+      ASSERT_EQ(hostsim::run_matte(chunk, hostsim::image_file_formats(), told), 0) << told.all();
+    }
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static fs::path shot() { return dir_->path / "shot"; }
+  static hostsim::MatteRequest request(const fs::path& out) {
+    hostsim::MatteRequest r;
+    r.input = shot().string();
+    r.frames = std::to_string(kFirst) + "-" + std::to_string(kLast);
+    r.frames_given = true;
+    r.low = 10;
+    r.run.plugin = MATTELENS_PLUGIN;
+    r.run.out = out.string();
+    return r;
+  }
+  // The report's frames without what names a run's own session.
+  static nlohmann::json frames_of(const fs::path& report) {
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(report));
+    for (nlohmann::json& f : j["frames"])
+      for (const char* own : {"line", "step", "calls"}) f.erase(own);
+    return j["frames"];
+  }
+  static int merge(const std::vector<std::string>& shards, const fs::path& out, Told& told) {
+    hostsim::MergeRequest m;
+    m.shards = shards;
+    m.out = out.string();
+    m.frames = std::to_string(kFirst) + "-" + std::to_string(kLast);
+    return hostsim::merge_reports(m, told);
+  }
+  static TempDir* dir_;
+};
+TempDir* ChunkedRange::dir_ = nullptr;
+
+TEST_F(ChunkedRange, MergedReportAndFilesAreThoseOfOneRun) {
+  Told told;
+  ASSERT_EQ(merge({(dir_->path / "chunked" / "chunks").string()}, dir_->path / "chunked", told), 0) << told.all();
+  const nlohmann::json one = frames_of(dir_->path / "one" / "report.json");
+  const nlohmann::json merged = frames_of(dir_->path / "chunked" / "report.json");
+  ASSERT_EQ(merged.size(), 40u);
+  for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(merged[i], one[i]) << "frame " << one[i]["number"];
+  // The flags the borders hide from a chunk alone are there.
+  auto flagged = [&](size_t i, const char* flag) { return merged[i][flag].get<bool>(); };
+  EXPECT_TRUE(flagged(9, "hole") && flagged(20, "hole") && flagged(29, "flicker"));
+  for (int32_t n = kFirst; n <= kLast; ++n) {
+    char file[32];
+    std::snprintf(file, sizeof file, "shot.%05d.png", n);
+    std::ifstream a(dir_->path / "one" / file, std::ios::binary), b(dir_->path / "chunked" / file, std::ios::binary);
+    ASSERT_TRUE(a && b) << file;
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {})) << file;
+  }
+}
+
+TEST_F(ChunkedRange, AMergeWithAChunkMissingNamesItsFramesAndWritesNothing) {
+  Told told;
+  const fs::path chunks = dir_->path / "chunked" / "chunks";
+  const std::vector<std::string> without_the_third = {(chunks / "1001-1010").string(), (chunks / "1011-1020").string(),
+                                                      (chunks / "1031-1040").string()};
+  const fs::path out = dir_->path / "partial";
+  EXPECT_EQ(merge(without_the_third, out, told), hostsim::kExitIncomplete);
+  EXPECT_TRUE(told.says("frames 1021-1030 (chunk 2): no shard holds them")) << told.all();
+  EXPECT_FALSE(fs::exists(out / "report.json"));
+}
+
+TEST_F(ChunkedRange, AMergeRefusesShardsThatDisagreeOnAFrame) {
+  // The second chunk's copy, its frame 1010 (read beside it) made another.
+  const fs::path copy = dir_->path / "tampered";
+  fs::create_directories(copy);
+  fs::copy(dir_->path / "chunked" / "chunks", copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path shard = copy / "1011-1020" / "shard.json";
+  nlohmann::json j = nlohmann::json::parse(std::ifstream(shard));
+  ASSERT_EQ(j["frames"][0]["number"], 1010);
+  j["frames"][0]["coverage"] = 1.5;
+  std::ofstream(shard) << j.dump();
+  Told told;
+  EXPECT_EQ(merge({copy.string()}, dir_->path / "refused", told), hostsim::kExitIncomplete);
+  EXPECT_TRUE(told.says("frame 1010 differs between")) << told.all();
+}
+
+TEST_F(ChunkedRange, RefusesChunkOptionsThatCannotWork) {
+  struct Case {
+    const char* name;
+    std::function<void(hostsim::MatteRequest&)> change;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a chunk size alone", [](hostsim::MatteRequest& r) { r.chunk = 10; }, "needs either --emit slurm DIR"},
+      {"numbered from 0", [](hostsim::MatteRequest& r) { r.chunk = 10, r.chunk_index = 0, r.absolute = false; },
+       "--numbering relative"},
+      {"a chunk past the last", [](hostsim::MatteRequest& r) { r.chunk = 10, r.chunk_index = 4; }, "they are 0 to 3"},
+      {"a chunk without its range",
+       [](hostsim::MatteRequest& r) { r.chunk = 10, r.chunk_index = 0, r.frames_given = false, r.frames.clear(); },
+       "--chunk-index needs --frames"},
+      {"a gate on a chunk", [](hostsim::MatteRequest& r) { r.chunk = 10, r.chunk_index = 0, r.run.fail_on = {"hole"}; },
+       "give it to hostsim report merge"},
+      {"one transcript for many runs",
+       [](hostsim::MatteRequest& r) { r.chunk = 10, r.chunk_index = 0, r.run.transcript = "t.jsonl"; },
+       "--transcript names one file"},
+  };
+  for (const Case& c : cases) {
+    hostsim::MatteRequest r = request(dir_->path / "refused" / c.name);
+    c.change(r);
+    Told told;
+    EXPECT_EQ(hostsim::run_matte(r, hostsim::image_file_formats(), told), hostsim::kExitUsage) << c.name;
+    EXPECT_TRUE(told.says(c.says)) << c.name << ": " << told.all();
+  }
+}
+
+}  // namespace
