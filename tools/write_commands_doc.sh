@@ -10,7 +10,7 @@ echo "# hostsim's commands"
 echo
 echo "Written by \`tools/write_commands_doc.sh\` from \`hostsim --help\` and each command's help; a test fails when"
 echo "this page and the program disagree. [hostsim.md](hostsim.md) explains what the commands do."
-for command in "" run matte serve; do
+for command in "" run matte compare "report merge" serve; do
   echo
   if [ -z "$command" ]; then echo "## hostsim"; else echo "## hostsim $command"; fi
   echo

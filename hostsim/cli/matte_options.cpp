@@ -66,7 +66,10 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
       "questions. Each file written is printed on standard output; the session played is left in "
       "OUT/matte.session. The files are named after the frames, numbered as the host numbers saved files: at least\n"
-      "five digits, plate.01001.png for frame 1001 of plate.1001.exr, whatever the frames' own padding.\n\n" +
+      "five digits, plate.01001.png for frame 1001 of plate.1001.exr, whatever the frames' own padding.\n\n"
+      "In chunks (docs/cluster.md): --chunk 30 --emit slurm DIR writes a Slurm array job whose task K runs\n"
+      "--chunk 30 --chunk-index K, saving chunk K's views into OUT and its report shard into\n"
+      "OUT/chunks/FIRST-LAST, and a merge after them: hostsim report merge OUT/chunks --out OUT.\n\n" +
       std::string(kImageReadingHelp) + "\n\n" + std::string(kMatteExitStatusHelp));
   return image_mode;
 }

@@ -10,8 +10,7 @@ void add_merge_options(CLI::App& merge, MergeRequest& r) {
       ->required();
   merge.add_option("--out", r.out, "Where report.html, report.json, report.csv and report.junit.xml go")->required();
   merge.add_option("--frames", r.frames,
-                   "The whole range, e.g. 1001-1200: frames no shard holds are named by it even when a whole chunk "
-                   "left nothing");
+                   "The whole range, e.g. 1001-1200, checked against the one the shards were cut from");
   merge
       .add_option("--fail-on", r.fail_on,
                   "Make frames the joined report flags for these (hole, flicker; comma-separated) fail the merge with "

@@ -118,9 +118,10 @@ std::vector<std::string> chunk_command(const MatteRequest& r, int32_t first, int
 
 namespace {
 
-// What a task asks for: the peak of a chunk's run measured by the save
-// benchmark (a fixed part, and a number of frames of host pixels in
-// flight between the reads ahead, the plug-in and the writers), with room.
+// What a task asks for: a chunk's peak is a fixed part and some 18 frames
+// of host pixels in flight between the reads ahead, the plug-in and the
+// writers (278 MB at 1920x1080, 730 MB at 3840x2160 on 15 cores); asked
+// for with room, 448 and 1024 MB.
 int64_t task_memory_mb(int64_t frame_pixels) {
   const int64_t frame_mb = (frame_pixels * 4 + (1 << 20) - 1) >> 20;
   return 256 + 24 * frame_mb;
