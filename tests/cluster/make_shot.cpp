@@ -1,4 +1,4 @@
-// Writes the frames of a small shot (see support/shot_frames.h) as PNG:
+// Writes the frames of a shot (hostsim's sample figure) as PNG:
 //
 //   make_shot DIR FIRST COUNT WIDTH HEIGHT [--holes N,N...] [--flicker N,N...]
 //
@@ -6,12 +6,13 @@
 // or a flicker.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "hostsim/app/image_files.h"
-#include "support/shot_frames.h"
+#include "hostsim/sim/sample_image.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"make_shot: the frames of a small shot, flags where asked"};
@@ -26,14 +27,18 @@ int main(int argc, char** argv) {
   app.add_option("--holes", holes)->delimiter(',');
   app.add_option("--flicker", flicker)->delimiter(',');
   CLI11_PARSE(app, argc, argv);
-  const ShotFlags flags{{holes.begin(), holes.end()}, {flicker.begin(), flicker.end()}};
+  auto flags = [&](int32_t n) {
+    return hostsim::FigureFlags{std::count(holes.begin(), holes.end(), n) > 0,
+                                std::count(flicker.begin(), flicker.end(), n) > 0};
+  };
   std::filesystem::create_directories(dir);
   for (int32_t n = first; n < first + count; ++n) {
     char name[64];
     std::snprintf(name, sizeof name, "shot.%04d.png", n);
     const std::string path = (std::filesystem::path(dir) / name).string();
-    if (const hostsim::Problem p =
-            hostsim::write_rgba_file(path, shot_frame(n, width, height, flags), hostsim::ChannelOrder::rgba())) {
+    if (const hostsim::Problem p = hostsim::write_rgba_file(
+            path, hostsim::sample_figure(width, height, hostsim::ChannelOrder::rgba(), n, flags(n)),
+            hostsim::ChannelOrder::rgba())) {
       std::fprintf(stderr, "make_shot: %s\n", p.text().c_str());
       return 1;
     }

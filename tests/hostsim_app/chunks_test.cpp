@@ -15,7 +15,7 @@
 #include "hostsim/engine/report_merge.h"
 #include "hostsim/engine/run_config.h"
 #include "hostsim/report/report_shard.h"
-#include "support/shot_frames.h"
+#include "hostsim/sim/sample_image.h"
 #include "support/temp_dir.h"
 #include "support/told.h"
 
@@ -52,11 +52,12 @@ class ChunkedRange : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const ShotFlags flags{{1010, 1021}, {1030}};
     fs::create_directories(shot());
     for (int32_t n = kFirst; n <= kLast; ++n) {
-      const hostsim::Problem p = hostsim::write_rgba_file((shot() / ("shot." + std::to_string(n) + ".png")).string(),
-                                                          shot_frame(n, 64, 48, flags), hostsim::ChannelOrder::rgba());
+      const hostsim::Problem p = hostsim::write_rgba_file(
+          (shot() / ("shot." + std::to_string(n) + ".png")).string(),
+          hostsim::sample_figure(64, 48, hostsim::ChannelOrder::rgba(), n, {n == 1010 || n == 1021, n == 1030}),
+          hostsim::ChannelOrder::rgba());
       ASSERT_FALSE(p) << p.text();
     }
     Told told;
