@@ -1,14 +1,19 @@
-// Saving a range of noisy 1920x1080 RGBA PNG frames with hostsim and the
-// loaded plug-in: against the codec alone reading each frame and writing its
-// grey view, against ImageMagick's convert run on each frame and oiiotool
-// run over the range (when they are installed), on all cores and on two,
-// and hostsim's time and peak memory for ranges of each length given.
+// Saving a range with `hostsim matte` and the loaded plug-in, on the two
+// kinds of material (noise over the frame, a soft figure over
+// transparency), against what a pipeline runs instead: ImageMagick's
+// convert and oiiotool, one process a frame, as many at once as there are
+// cores (xargs -P), and one after another as a second line. On all cores
+// and on two (taskset -c 0,1, the peers given -P 2). Then the size of the
+// files against ImageMagick's for the same pixels (decoded and compared),
+// hostsim's fixed start-up cost and its time to the first file, and its
+// peak memory over ranges of each length given.
 //
-//   bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]   (default 10 100 1000)
+//   bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]   (default 48 1000)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_materials.h"
 #include "bench/print_goal.h"
 #include "hostsim/app/image_files.h"
-#include "hostsim/sim/sample_image.h"
 
 extern char** environ;
 
@@ -31,47 +36,43 @@ namespace fs = std::filesystem;
 namespace {
 
 const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
-constexpr int32_t kWidth = 1920, kHeight = 1080;
+using Clock = std::chrono::steady_clock;
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Runs a program and returns its wall time; max_rss_kb gets its peak memory.
-double run(const std::vector<std::string>& argv, long& max_rss_kb) {
+// Starts a program with its standard output and error to /dev/null; its pid, or -1.
+pid_t start(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  // Its progress lines would only slow the terminal down.
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
+  pid_t pid = -1;
   const int spawned = posix_spawn(&pid, args[0], &quiet, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  max_rss_kb = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds_since(start) : -1;
+  return spawned == 0 ? pid : -1;
 }
 
-// A plate as a camera gives it: the sample matte with grain in every
-// channel, alpha included, which is what makes PNG work hard.
-hostsim::Image noisy_plate(int32_t n) {
-  hostsim::Image image = hostsim::sample_matte(kWidth, kHeight, kRgba, n);
-  uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(n + 1);
-  for (uint32_t& p : image.pixels) {
-    auto c = hostsim::rgba_of(p, kRgba);
-    for (uint8_t& v : c) {
-      state = state * 1664525u + 1013904223u;
-      v = static_cast<uint8_t>(std::clamp(static_cast<int>(v) + static_cast<int>(state >> 28) - 8, 0, 255));
-    }
-    p = hostsim::host_pixel(kRgba, c[0], c[1], c[2], c[3]);
-  }
-  return image;
+// Whether the program ended well; max_rss_kb gets its peak memory.
+bool ended_well(pid_t pid, long& max_rss_kb) {
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  max_rss_kb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program: its wall time, or -1 when it fails.
+double run(const std::vector<std::string>& argv, long& max_rss_kb) {
+  const auto t = Clock::now();
+  return ended_well(start(argv), max_rss_kb) ? seconds_since(t) : -1;
+}
+
+double run(const std::vector<std::string>& argv) {
+  long unused = 0;
+  return run(argv, unused);
 }
 
 bool installed(const char* program) {
@@ -91,99 +92,23 @@ std::vector<std::string> on_cores(const std::string& cores, std::vector<std::str
   return argv;
 }
 
-// hostsim saving frames 1 to `frames` of the project through the plug-in:
-// its time a frame, and its peak memory in rss_kb.
-double hostsim_per_frame(const std::string& hostsim, const std::string& plugin, const fs::path& work, int frames,
-                         const std::string& cores, long& rss_kb) {
-  const fs::path session = work / ("save" + std::to_string(frames) + ".session");
-  std::ofstream(session) << "open\nparameters 0\nevent opened\nanswer file c:\\bench\\grey.png\nanswer number 1\n"
-                         << "answer number " << frames << "\nanswer choice first\nclick save\nevent closed\n";
-  fs::remove_all(work / "out");
-  const double total =
-      run(on_cores(cores, {hostsim, "run", "--plugin", plugin, "--project", (work / "project").string(), "--session",
-                           session.string(), "--out", (work / "out").string()}),
-          rss_kb);
-  return total < 0 ? -1 : total / frames;
-}
-
-uintmax_t bytes_in(const fs::path& folder) {
+uintmax_t bytes_in(const fs::path& folder, const std::string& extension = ".png") {
   uintmax_t bytes = 0;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) bytes += e.file_size();
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().extension() == extension) bytes += e.file_size();
   return bytes;
 }
 
-// hostsim, ImageMagick's convert a process a frame and oiiotool over the
-// range, on the first `frames` frames, each on the given cores; hostsim is
-// to be `magick_goal` and `oiio_goal` times as fast as they are.
-void against_the_tools(const std::string& hostsim, const std::string& plugin, const fs::path& work, int frames,
-                       const std::string& cores, const std::string& label, double magick_goal, double oiio_goal) {
-  long unused = 0;
-  const double ours = hostsim_per_frame(hostsim, plugin, work, frames, cores, unused);
-  if (ours < 0) {
-    std::fprintf(stderr, "hostsim failed\n");
-    std::exit(1);
-  }
-  const uintmax_t our_bytes = bytes_in(work / "out" / "saved");
-  std::printf("\n%d frames on %s: hostsim %.3f s a frame\n", frames, label.c_str(), ours);
-  const fs::path plates = work / "project" / "plates";
-  // A tool's time a frame against hostsim's, and the size of its files in `folder`.
-  auto against = [&](const std::string& tool, double theirs, const fs::path& folder, const char* their_files,
-                     double goal) {
-    std::printf("  %s: %.3f s a frame; hostsim's files %.2fx the size of its %s ones\n", tool.c_str(), theirs,
-                static_cast<double>(our_bytes) / static_cast<double>(bytes_in(folder)), their_files);
-    print_goal("saving, hostsim against " + tool.substr(0, tool.find(' ')) + ", " + label, theirs / ours, "x",
-               ">=", goal, theirs / ours >= goal);
-  };
-  if (installed("convert")) {
-    fs::remove_all(work / "magick");
-    fs::create_directories(work / "magick");
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 1; n <= frames; ++n)
-      run(on_cores(cores, {"/usr/bin/convert", (plates / plate_name(n)).string(), "-alpha", "extract", "-level",
-                           "0,255", (work / "magick" / ("grey." + plate_name(n).substr(6))).string()}),
-          unused);
-    // ImageMagick's 16-bit build reads "-level 0,255" in its own units, out
-    // of 65535: it writes a two-colour picture, so its files are no match in size.
-    against("ImageMagick convert, a process a frame", seconds_since(start) / frames, work / "magick", "(two-colour)",
-            magick_goal);
-    // Its alpha alone, the very pixels hostsim saves at the default clips,
-    // for the size of the files.
-    fs::remove_all(work / "magick-alpha");
-    fs::create_directories(work / "magick-alpha");
-    for (int n = 1; n <= frames; ++n)
-      run(on_cores(cores, {"/usr/bin/convert", (plates / plate_name(n)).string(), "-alpha", "extract", "-depth", "8",
-                           (work / "magick-alpha" / ("grey." + plate_name(n).substr(6))).string()}),
-          unused);
-    std::printf(
-        "  hostsim's files %.2fx the size of ImageMagick's \"-alpha extract\" ones, which hold the same "
-        "pixels\n",
-        static_cast<double>(our_bytes) / static_cast<double>(bytes_in(work / "magick-alpha")));
-  } else {
-    std::printf("  (ImageMagick's convert is not installed: scripts/bench installs it)\n");
-  }
-  if (installed("oiiotool")) {
-    fs::remove_all(work / "oiio");
-    fs::create_directories(work / "oiio");
-    const double oiio = run(on_cores(cores, {"/usr/bin/oiiotool", "--frames", "1-" + std::to_string(frames),
-                                             (plates / "plate.#.png").string(), "--ch", "A,A,A,A=1.0", "-d", "uint8",
-                                             "-o", (work / "oiio" / "out.#.png").string()}),
-                            unused);
-    against("oiiotool --frames over the range", oiio / frames, work / "oiio", "(RGBA)", oiio_goal);
-  } else {
-    std::printf("  (oiiotool is not installed: scripts/bench installs it)\n");
-  }
-}
+}  // namespace
 
-// Twenty plates of their own; a longer range goes round them again
-// through links, which hostsim reads as it reads any file. False when one
-// cannot be written.
+namespace {
+
+// Twenty plates of their own; a longer range goes round them again through
+// links, which every tool reads as it reads any file.
 constexpr int kPlates = 20;
 
-bool make_plates(const fs::path& work, int most) {
-  const fs::path plates = work / "project" / "plates";
+bool make_plates(const fs::path& plates, BenchMaterial material, int most) {
   fs::create_directories(plates);
-  std::ofstream(work / "project" / "layers") << "plates\n";
   for (int n = 1; n <= std::max(most, kPlates); ++n) {
     const fs::path file = plates / plate_name(n);
     if (fs::exists(fs::symlink_status(file))) continue;
@@ -191,7 +116,7 @@ bool make_plates(const fs::path& work, int most) {
       fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
       continue;
     }
-    if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), noisy_plate(n), kRgba)) {
+    if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), bench_plate(material, n), kRgba)) {
       std::fprintf(stderr, "%s\n", failed.text().c_str());
       return false;
     }
@@ -199,46 +124,142 @@ bool make_plates(const fs::path& work, int most) {
   return true;
 }
 
-// The codec alone: read each plate, write a grey picture of the same size;
-// seconds a frame, or a negative number when it fails.
-double time_the_codec(const fs::path& work) {
-  const fs::path plates = work / "project" / "plates";
-  const auto start = std::chrono::steady_clock::now();
-  for (int n = 1; n <= kPlates; ++n) {
-    hostsim::Problem error;
-    auto image = hostsim::read_image_file((plates / plate_name(n)).string(), kRgba, error);
-    if (image) error = hostsim::write_grey_file((work / "codec.png").string(), *image);
-    if (!image || error) {
-      std::fprintf(stderr, "%s\n", error.text().c_str());
-      return -1;
-    }
-  }
-  return seconds_since(start) / kPlates;
+struct Bench {
+  std::string hostsim, plugin;
+  fs::path work;  // this material's folder: plates/ and the outputs
+};
+
+std::vector<std::string> matte_command(const Bench& b, int frames, const fs::path& out) {
+  return {b.hostsim,   "matte",    (b.work / "plates").string(),  "--plugin",
+          b.plugin,    "--frames", "1-" + std::to_string(frames), "--out",
+          out.string()};
 }
 
-// hostsim's time and peak memory over each range, and the goal that the
-// peak stays flat; false when hostsim fails.
-bool time_the_ranges(const std::string& hostsim, const std::string& plugin, const fs::path& work,
-                     const std::vector<int>& ranges, double codec) {
-  std::printf("%-8s %12s %18s %14s\n", "frames", "hostsim s/f", "against the codec", "peak RSS MiB");
-  std::vector<double> peaks;
-  for (int frames : ranges) {
-    long rss_kb = 0;
-    const double per_frame = hostsim_per_frame(hostsim, plugin, work, frames, "", rss_kb);
-    if (per_frame < 0) {
-      std::fprintf(stderr, "hostsim failed\n");
-      return false;
+// hostsim matte over the first `frames` plates on the given cores: its
+// wall time, and its peak memory in rss_kb; exits when it fails.
+double hostsim_time(const Bench& b, int frames, const std::string& cores, long& rss_kb) {
+  const fs::path out = b.work / "hostsim";
+  fs::remove_all(out);
+  const double t = run(on_cores(cores, matte_command(b, frames, out)), rss_kb);
+  if (t < 0) {
+    std::fprintf(stderr, "hostsim matte failed on %s\n", b.work.c_str());
+    std::exit(1);
+  }
+  return t;
+}
+
+// A peer's command over the first `frames` plates, `jobs` at once through
+// xargs -P: its wall time. {} stands for a plate's name, OUT for the folder.
+double peers_time(const Bench& b, const std::string& tool, int frames, int jobs, const std::string& cores) {
+  const fs::path out = b.work / "peer";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::string command = tool;
+  for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, out.string());
+  const std::string line = "cd '" + (b.work / "plates").string() + "' && seq -f 'plate.%04g.png' 1 " +
+                           std::to_string(frames) + " | xargs -P " + std::to_string(jobs) + " -I{} " + command;
+  return run(on_cores(cores, {"/bin/sh", "-c", line}));
+}
+
+const char kMagick[] = "/usr/bin/convert {} -alpha extract -level 0%,100% OUT/{}";
+const char kOiio[] = "/usr/bin/oiiotool {} --ch A --contrast:black=0:white=1:clamp=1 -d uint8 -o OUT/{}";
+
+}  // namespace
+
+namespace {
+
+struct Peer {
+  const char* name;
+  const char* command;
+  const char* program;
+};
+const Peer kPeers[] = {{"ImageMagick", kMagick, "convert"}, {"oiiotool", kOiio, "oiiotool"}};
+
+// hostsim against both peers over `frames` frames on the cores given, the
+// peers `jobs` at once: hostsim is to be `goal` times as fast. Its peak
+// memory goes to rss_kb.
+void against_the_peers(const Bench& b, const std::string& material, int frames, const std::string& cores, int jobs,
+                       double goal, long& rss_kb) {
+  const double ours = hostsim_time(b, frames, cores, rss_kb);
+  const std::string label = material + ", " + std::to_string(frames) + " frames, " + std::to_string(jobs) + " cores";
+  std::printf("\n%s: hostsim matte %.3f s, %.2f ms a frame, peak %.0f MiB\n", label.c_str(), ours, 1000 * ours / frames,
+              static_cast<double>(rss_kb) / 1024);
+  for (const Peer& p : kPeers) {
+    if (!installed(p.program)) {
+      std::printf("  (%s is not installed: scripts/bench installs it)\n", p.program);
+      continue;
     }
-    peaks.push_back(static_cast<double>(rss_kb) / 1024.0);
-    std::printf("%-8d %12.4f %17.2fx %14.1f\n", frames, per_frame, per_frame / codec, peaks.back());
+    const double theirs = peers_time(b, p.command, frames, jobs, cores);
+    std::printf("  %s, %d at once (xargs -P %d): %.3f s\n", p.name, jobs, jobs, theirs);
+    print_goal(std::string("hostsim against ") + p.name + " -P, " + label, theirs / ours, "x", ">=", goal,
+               theirs / ours >= goal);
+    // One after another, as a shell loop runs it: on the short range alone.
+    if (frames <= 48 && cores.empty()) {
+      const double one = peers_time(b, p.command, frames, 1, cores);
+      std::printf("  %s one after another: %.3f s, %.2fx hostsim's time\n", p.name, one, one / ours);
+    }
   }
-  if (ranges.size() > 1) {
-    // Flat: the longest range's peak within a tenth of the shortest's.
-    const double growth = peaks.back() / peaks.front();
-    print_goal("peak memory, " + std::to_string(ranges.back()) + " frames against " + std::to_string(ranges.front()),
-               growth, "x", "<=", 1.10, growth <= 1.10);
+}
+
+// hostsim's files against ImageMagick's for the same frames at the clips 0
+// and 255: every pixel decoded equal, and their sizes.
+void sizes_against_magick(const Bench& b, const std::string& material, int frames) {
+  if (!installed("convert")) return;
+  long unused = 0;
+  hostsim_time(b, frames, "", unused);
+  peers_time(b, kMagick, frames, static_cast<int>(std::thread::hardware_concurrency()), "");
+  size_t differing = 0;
+  for (int n = 1; n <= frames; ++n) {
+    char ours[32];
+    std::snprintf(ours, sizeof ours, "plate.%05d.png", n);
+    hostsim::Problem e;
+    const auto a = hostsim::read_image_file((b.work / "hostsim" / ours).string(), kRgba, e);
+    const auto c = hostsim::read_image_file((b.work / "peer" / plate_name(n)).string(), kRgba, e);
+    differing += !a || !c || a->pixels != c->pixels;
   }
-  return true;
+  const double ratio =
+      static_cast<double>(bytes_in(b.work / "hostsim")) / static_cast<double>(bytes_in(b.work / "peer"));
+  std::printf(
+      "\n%s, %d frames: hostsim's files %.1f KiB a frame, ImageMagick's %.1f; %zu frames decode to other "
+      "pixels than ImageMagick's\n",
+      material.c_str(), frames, static_cast<double>(bytes_in(b.work / "hostsim")) / 1024 / frames,
+      static_cast<double>(bytes_in(b.work / "peer")) / 1024 / frames, differing);
+  print_goal("file size against ImageMagick's, same pixels, " + material, ratio, "x", "<=", 1.05,
+             ratio <= 1.05 && differing == 0);
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// hostsim's fixed cost: the program started and ended (--version), one
+// frame saved, and the time from start to the first file of a range.
+void startup_costs(const Bench& b, const std::string& material, int frames) {
+  std::vector<double> version, one, first;
+  for (int i = 0; i < 5; ++i) {
+    version.push_back(run({b.hostsim, "--version"}));
+    fs::remove_all(b.work / "one");
+    one.push_back(run(matte_command(b, 1, b.work / "one")));
+    const fs::path out = b.work / "first";
+    fs::remove_all(out);
+    const auto t = Clock::now();
+    const pid_t pid = start(matte_command(b, frames, out));
+    double seen = -1;
+    while (seen < 0 && seconds_since(t) < 60) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(out, ec))
+        if (e.path().extension() == ".png") seen = seconds_since(t);
+      if (seen < 0) usleep(500);
+    }
+    long unused = 0;
+    ended_well(pid, unused);
+    first.push_back(seen);
+  }
+  std::printf(
+      "\n%s: hostsim --version %.3f s; a matte of one frame %.3f s; the first file of %d after %.3f s "
+      "(medians of 5)\n",
+      material.c_str(), median_of(version), median_of(one), frames, median_of(first));
 }
 
 }  // namespace
@@ -248,22 +269,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]\n");
     return 2;
   }
-  const std::string hostsim = argv[1], plugin = argv[2];
-  const fs::path work = argv[3];
   std::vector<int> ranges;
   for (int i = 4; i < argc; ++i) ranges.push_back(std::stoi(argv[i]));
-  if (ranges.empty()) ranges = {10, 100, 1000};
+  if (ranges.empty()) ranges = {48, 1000};
   const int most = *std::max_element(ranges.begin(), ranges.end());
-  if (!make_plates(work, most)) return 1;
-  const double codec = time_the_codec(work);
-  if (codec < 0) return 1;
-  std::printf("the codec alone on one core, reading a plate and writing its grey picture: %.4f s a frame\n\n", codec);
-  if (!time_the_ranges(hostsim, plugin, work, ranges, codec)) return 1;
-
-  const int tools_frames = std::min(kPlates, most);
-  against_the_tools(hostsim, plugin, work, tools_frames, "",
-                    std::to_string(std::thread::hardware_concurrency()) + " cores", 5.0, 3.0);
-  // On two cores hostsim is still to be the faster.
-  if (installed("taskset")) against_the_tools(hostsim, plugin, work, tools_frames, "0,1", "2 cores", 1.0, 1.0);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (const BenchMaterial m : {BenchMaterial::kNoise, BenchMaterial::kFigure}) {
+    const std::string material = bench_material_name(m);
+    const Bench b{argv[1], argv[2], fs::path(argv[3]) / (m == BenchMaterial::kNoise ? "noise" : "figure")};
+    if (!make_plates(b.work / "plates", m, most)) return 1;
+    std::printf("\n== %s, 1920x1080 RGBA PNG plates\n", material.c_str());
+    startup_costs(b, material, ranges.front());
+    long shortest_rss = 0, rss = 0;
+    hostsim_time(b, 10, "", shortest_rss);
+    for (const int frames : ranges) {
+      against_the_peers(b, material, frames, "", cores, 1.5, rss);
+      long unused = 0;
+      if (installed("taskset")) against_the_peers(b, material, frames, "0,1", 2, 1.0, unused);
+    }
+    // Flat: the longest range's peak within a tenth of ten frames'.
+    const double growth = static_cast<double>(rss) / static_cast<double>(shortest_rss);
+    print_goal("peak memory, " + std::to_string(most) + " frames against 10, " + material, growth, "x", "<=", 1.10,
+               growth <= 1.10);
+    sizes_against_magick(b, material, std::min(48, most));
+  }
   return 0;
 }

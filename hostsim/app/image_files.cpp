@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostsim/app/grey_png.h"
 #include "hostsim/app/image_pipeline.h"
 #include "hostsim/files/file_io.h"
 
@@ -74,9 +75,16 @@ Problem write_rgba_file(const std::string& path, const Image& image, const Chann
 }
 
 GreyLevels grey_levels_of(const Image& image) {
-  GreyLevels grey{image.width, image.height, std::vector<uint8_t>(image.pixels.size())};
-  for (size_t i = 0; i < image.pixels.size(); ++i) grey.levels[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
+  GreyLevels grey;
+  grey_levels_into(image, grey);
   return grey;
+}
+
+void grey_levels_into(const Image& image, GreyLevels& grey) {
+  grey.width = image.width;
+  grey.height = image.height;
+  grey.levels.resize(image.pixels.size());
+  for (size_t i = 0; i < image.pixels.size(); ++i) grey.levels[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
 }
 
 Problem write_grey_file(const std::string& path, const Image& image) {
@@ -84,11 +92,13 @@ Problem write_grey_file(const std::string& path, const Image& image) {
 }
 
 Problem write_grey_levels(const std::string& path, const GreyLevels& grey) {
-  ImageSpec header(grey.width, grey.height, 1, TypeDesc::UINT8);
-  // Measured on a noisy 1920 x 1080 matte: level 1 writes in 40% of the time
-  // of the default 6, for 4% more bytes.
-  header.attribute("png:compressionLevel", 1);
-  return write_bytes(path, header, grey.levels.data());
+  if (OIIO::Strutil::iequals(std::filesystem::path(path).extension().string(), ".png")) {
+    std::vector<uint8_t> png;
+    std::string why;
+    if (!encode_grey_png(grey, png, why)) return {"", "cannot write image " + path + ": " + why};
+    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  }
+  return write_bytes(path, ImageSpec(grey.width, grey.height, 1, TypeDesc::UINT8), grey.levels.data());
 }
 
 Problem write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
@@ -148,12 +158,12 @@ namespace {
 
 class FileStore : public ImageStore {
  public:
-  // One pipeline for the program's life: two to four writers, as cores
-  // allow, and from two to eight pictures read ahead, half the cores.
-  // Decoding a noisy PNG costs about three times encoding its grey view at
-  // level 1, so the reading gets the larger share; each picture ahead holds
-  // one image.
-  FileStore(unsigned cores) : pipeline_(std::clamp(cores, 2u, 4u), std::clamp(cores / 2, 2u, 8u)) {}
+  // One pipeline for the program's life: half the cores (two to eight)
+  // writing and as many pictures read ahead. Encoding a noisy matte's grey
+  // view costs what decoding its RGBA plate does (70 ms each at 1920 x 1080,
+  // bench_png_encoding), so the two get equal shares; each picture ahead
+  // holds one image.
+  FileStore(unsigned cores) : pipeline_(std::clamp(cores / 2, 2u, 8u), std::clamp(cores / 2, 2u, 8u)) {}
 
   std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                             ImageFacts* facts, Problem& problem) const override {

@@ -28,6 +28,8 @@ struct GreyLevels {
   std::vector<uint8_t> levels;
 };
 GreyLevels grey_levels_of(const Image& image);
+// The same into grey, its buffer reused.
+void grey_levels_into(const Image& image, GreyLevels& grey);
 Problem write_grey_levels(const std::string& path, const GreyLevels& grey);
 
 // Writes host pixels with the channels (grey, grey and alpha, colour, colour

@@ -26,13 +26,13 @@ ImagePipeline::Pending ImagePipeline::start_read(const std::string& path, const 
     r.image = read_image_file(path, order, choice, &r.facts, r.problem);
     return r;
   });
-  Pending pending = task->get_future().share();
+  Pending pending = task->get_future();
   // Detached, so that a decoder that never returns holds no one but itself.
   std::thread([task] { (*task)(); }).detach();
   return pending;
 }
 
-ImagePipeline::ReadResult ImagePipeline::wait_for(const Pending& pending, const std::string& path) {
+ImagePipeline::ReadResult ImagePipeline::wait_for(Pending& pending, const std::string& path) {
   if (pending.wait_for(read_timeout) == std::future_status::ready) return pending.get();
   abandoned_ = true;
   ReadResult r;
@@ -67,7 +67,15 @@ void ImagePipeline::read_ahead(const std::string& path, const ChannelOrder& chan
 }
 
 void ImagePipeline::write_grey(const std::string& path, const Image& image, std::function<void(const Problem&)> done) {
-  GreyLevels grey = grey_levels_of(image);
+  GreyLevels grey;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      grey.levels = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  grey_levels_into(image, grey);
   std::unique_lock<std::mutex> lock(mutex_);
   // The writers start with the first write, from the thread that makes it: a
   // program that blocks signals for its threads (the live host) has done so by then.
@@ -106,6 +114,7 @@ void ImagePipeline::writer() {
     const Problem problem = write_grey_levels(job.path, job.grey);
     order_.done(job.ticket, [done = std::move(job.done), problem] { done(problem); });
     lock.lock();
+    spare_.push_back(std::move(job.grey.levels));
     --busy_;
     if (queue_.empty() && busy_ == 0) idle_.notify_all();
   }

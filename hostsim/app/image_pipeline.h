@@ -73,16 +73,20 @@ class ImagePipeline : public BackgroundWriter {
   size_t busy_ = 0, capacity_;
   bool stopping_ = false;
   std::vector<std::thread> writers_;
+  // The level buffers of views written, for the next views: a fresh buffer
+  // a frame costs the host's thread its page faults.
+  std::vector<std::vector<uint8_t>> spare_;
 
   struct ReadResult {
     std::optional<Image> image;
     ImageFacts facts;
     Problem problem;
   };
-  using Pending = std::shared_future<ReadResult>;
+  // The reader's result, moved out when taken: one picture is never copied.
+  using Pending = std::future<ReadResult>;
   static Pending start_read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice);
   // The result, or a failure once read_timeout has passed.
-  ReadResult wait_for(const Pending& pending, const std::string& path);
+  ReadResult wait_for(Pending& pending, const std::string& path);
 
   // The pictures being read ahead, by path, channel order and choice; ahead_limit_ at most.
   size_t ahead_limit_;
