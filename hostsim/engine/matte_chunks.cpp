@@ -57,6 +57,7 @@ Problem plan_chunk(const MatteRequest& r, const ImageStore& images, FolderScope&
   info.whole_last = whole->second;
   info.chunk_size = r.chunk;
   info.chunk_index = *r.chunk_index;
+  plan.inverted = r.invert;
   const auto frames = chunk_frames(whole->first, whole->second, r.chunk, info.chunk_index);
   if (!frames)
     return {"", "--chunk-index " + std::to_string(info.chunk_index) + " is no chunk of frames " + r.frames +

@@ -92,13 +92,12 @@ bool drawn_inverted(const FrameBytes& b, const MatteStats& s) {
 // through the panel's clips. One that cannot be read is unread, as it is
 // in the chunk that saves it.
 void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std::string& file, int32_t number,
-                   const ReportWatch::Drawing& d, ReportCollector& collector) {
+                   const ReportWatch::Drawing& d, bool inverted, ReportCollector& collector) {
   ReportFrame f;
   f.kind = "context";
   f.range = d.range;
   f.layer = d.layer;
   f.number = number;
-  f.inverted = d.inverted;
   Problem problem;
   const std::optional<Image> source = images.read(file, d.order, choice, nullptr, problem);
   if (!source) {
@@ -109,14 +108,16 @@ void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std
   }
   const int32_t low = std::max(d.clips.low, 0), high = d.clips.high >= 0 ? d.clips.high : 255;
   const size_t n = source->pixels.size();
-  std::vector<uint8_t> alpha(n), grey(n);
+  FrameBytes b{source->width, source->height, std::vector<uint8_t>(n), std::vector<uint8_t>(n)};
   const auto* bytes = reinterpret_cast<const uint8_t*>(source->pixels.data());
   for (size_t i = 0; i < n; ++i) {
-    alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
-    grey[i] = drawn_level(d.inverted ? 255 - alpha[i] : alpha[i], low, high);
+    b.alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
+    b.grey[i] = drawn_level(inverted ? 255 - b.alpha[i] : b.alpha[i], low, high);
   }
-  f.stats = matte_stats_of_alpha(alpha.data(), n, low, high);
-  collector.add(std::move(f), grey, source->width, source->height);
+  f.stats = matte_stats_of_alpha(b.alpha.data(), n, low, high);
+  // Judged from the pixels, as the frame's own chunk judges it: a matte of one alpha tells nothing.
+  f.inverted = drawn_inverted(b, f.stats);
+  collector.add(std::move(f), b.grey, b.width, b.height);
 }
 
 }  // namespace
@@ -142,10 +143,11 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
                                    clips.high >= 0 ? clips.high : 255);
     f.inverted = drawn_inverted(*bytes, f.stats);
     f.thumbnail = images_.thumbnail(small_grey(*bytes, order, 160), order, 160);
-    drawing_ = Drawing{f.range, f.layer, clips, f.inverted, order};
+    drawing_ = Drawing{f.range, f.layer, clips, order};
     // The frame before a chunk goes before its first frame, as it would in one run.
     if (collector_.empty() && shard_ && !shard_->neighbours.before_file.empty())
-      add_neighbour(images_, choice_, shard_->neighbours.before_file, shard_->neighbours.before, *drawing_, collector_);
+      add_neighbour(images_, choice_, shard_->neighbours.before_file, shard_->neighbours.before, *drawing_,
+                    shard_->inverted, collector_);
     collector_.add(std::move(f), bytes->grey, bytes->width, bytes->height);
   });
 }
@@ -172,7 +174,8 @@ Problem ReportWatch::write(const std::string& project, const std::string& sessio
   if (shard_) {
     worker_.post([this] {
       if (drawing_ && !shard_->neighbours.after_file.empty())
-        add_neighbour(images_, choice_, shard_->neighbours.after_file, shard_->neighbours.after, *drawing_, collector_);
+        add_neighbour(images_, choice_, shard_->neighbours.after_file, shard_->neighbours.after, *drawing_,
+                      shard_->inverted, collector_);
     });
   }
   worker_.drain();

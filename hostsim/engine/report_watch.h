@@ -31,7 +31,6 @@ class ReportWatch {
     int range = 0;
     std::string layer;
     PanelNumbers clips;
-    bool inverted = false;
     ChannelOrder order;
   };
 

@@ -40,6 +40,7 @@ struct ShardNeighbours {
 struct ShardPlan {
   ShardInfo info;
   ShardNeighbours neighbours;
+  bool inverted = false;  // the views are drawn inverted, and so are the neighbours
 };
 
 struct ReportShard {

@@ -60,15 +60,21 @@ class ChunkedRange : public ::testing::Test {
           hostsim::ChannelOrder::rgba());
       ASSERT_FALSE(p) << p.text();
     }
-    Told told;
-    hostsim::MatteRequest one = request(dir_->path / "one");
-    one.run.report = true;
-    ASSERT_EQ(hostsim::run_matte(one, hostsim::image_file_formats(), told), 0) << told.all();
-    for (int32_t k = 0; k < 4; ++k) {
-      hostsim::MatteRequest chunk = request(dir_->path / "chunked");
-      chunk.chunk = kChunk;
-      chunk.chunk_index = k;
-      ASSERT_EQ(hostsim::run_matte(chunk, hostsim::image_file_formats(), told), 0) << told.all();
+    // Each range once in one run and once in four chunks, plain and inverted.
+    for (const bool invert : {false, true}) {
+      Told told;
+      const std::string suffix = invert ? "-inverted" : "";
+      hostsim::MatteRequest one = request(dir_->path / ("one" + suffix));
+      one.invert = invert;
+      one.run.report = true;
+      ASSERT_EQ(hostsim::run_matte(one, hostsim::image_file_formats(), told), 0) << told.all();
+      for (int32_t k = 0; k < 4; ++k) {
+        hostsim::MatteRequest chunk = request(dir_->path / ("chunked" + suffix));
+        chunk.invert = invert;
+        chunk.chunk = kChunk;
+        chunk.chunk_index = k;
+        ASSERT_EQ(hostsim::run_matte(chunk, hostsim::image_file_formats(), told), 0) << told.all();
+      }
     }
   }
   static void TearDownTestSuite() { delete dir_; }
@@ -103,21 +109,25 @@ class ChunkedRange : public ::testing::Test {
 TempDir* ChunkedRange::dir_ = nullptr;
 
 TEST_F(ChunkedRange, MergedReportAndFilesAreThoseOfOneRun) {
-  Told told;
-  ASSERT_EQ(merge({(dir_->path / "chunked" / "chunks").string()}, dir_->path / "chunked", told), 0) << told.all();
-  const nlohmann::json one = frames_of(dir_->path / "one" / "report.json");
-  const nlohmann::json merged = frames_of(dir_->path / "chunked" / "report.json");
-  ASSERT_EQ(merged.size(), 40u);
-  for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(merged[i], one[i]) << "frame " << one[i]["number"];
-  // The flags the borders hide from a chunk alone are there.
-  auto flagged = [&](size_t i, const char* flag) { return merged[i][flag].get<bool>(); };
-  EXPECT_TRUE(flagged(9, "hole") && flagged(20, "hole") && flagged(29, "flicker"));
-  for (int32_t n = kFirst; n <= kLast; ++n) {
-    char file[32];
-    std::snprintf(file, sizeof file, "shot.%05d.png", n);
-    std::ifstream a(dir_->path / "one" / file, std::ios::binary), b(dir_->path / "chunked" / file, std::ios::binary);
-    ASSERT_TRUE(a && b) << file;
-    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {})) << file;
+  for (const std::string suffix : {"", "-inverted"}) {
+    const fs::path one_run = dir_->path / ("one" + suffix), chunked = dir_->path / ("chunked" + suffix);
+    Told told;
+    ASSERT_EQ(merge({(chunked / "chunks").string()}, chunked, told), 0) << told.all();
+    const nlohmann::json one = frames_of(one_run / "report.json");
+    const nlohmann::json merged = frames_of(chunked / "report.json");
+    ASSERT_EQ(merged.size(), 40u) << suffix;
+    for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(merged[i], one[i]) << suffix << " frame " << one[i]["number"];
+    // The flags the borders hide from a chunk alone are there.
+    auto flagged = [&](size_t i, const char* flag) { return merged[i][flag].get<bool>(); };
+    EXPECT_TRUE(flagged(9, "hole") && flagged(20, "hole") && flagged(29, "flicker")) << suffix;
+    for (int32_t n = kFirst; n <= kLast; ++n) {
+      char file[32];
+      std::snprintf(file, sizeof file, "shot.%05d.png", n);
+      std::ifstream a(one_run / file, std::ios::binary), b(chunked / file, std::ios::binary);
+      ASSERT_TRUE(a && b) << file;
+      EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}))
+          << suffix << " " << file;
+    }
   }
 }
 
