@@ -195,8 +195,10 @@ int merge_reports(const MergeRequest& r, Reporter& reporter) {
   std::error_code ec;
   fs::create_directories(r.out, ec);
   if (ec) return stop(kExitWrite, {r.out, "cannot be made: " + ec.message()});
-  const ReportHeading heading{"Matte report", shards[0].shard.project,
-                              std::to_string(shards.size()) + " chunks' sessions", r.out};
+  // Each chunk played a session of its own, beside its shard.
+  const std::string sessions = (shards[0].folder.parent_path() / "*" / "matte.session").string() + " (" +
+                               std::to_string(shards.size()) + " chunks)";
+  const ReportHeading heading{"Matte report", shards[0].shard.project, sessions, r.out};
   if (const Problem e = write_report_files(r.out, list, thresholds, heading, r.junit)) return stop(kExitWrite, e);
   reporter.tell(Reporter::Level::kInfo, {"", "the matte report is in " + (fs::path(r.out) / "report.html").string()});
   const QcCounts qc = qc_counts(list);
