@@ -151,12 +151,13 @@ double hostsim_time(const Bench& b, int frames, const std::string& cores, long& 
 // A peer's command over the first `frames` plates, `jobs` at once through
 // xargs -P: its wall time. {} stands for a plate's name, OUT for the folder.
 double peers_time(const Bench& b, const std::string& tool, int frames, int jobs, const std::string& cores) {
-  const fs::path out = b.work / "peer";
+  // Absolute: the command runs in the plates' folder.
+  const fs::path out = fs::absolute(b.work / "peer");
   fs::remove_all(out);
   fs::create_directories(out);
   std::string command = tool;
   for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, out.string());
-  const std::string line = "cd '" + (b.work / "plates").string() + "' && seq -f 'plate.%04g.png' 1 " +
+  const std::string line = "cd '" + fs::absolute(b.work / "plates").string() + "' && seq -f 'plate.%04g.png' 1 " +
                            std::to_string(frames) + " | xargs -P " + std::to_string(jobs) + " -I{} " + command;
   return run(on_cores(cores, {"/bin/sh", "-c", line}));
 }
@@ -190,6 +191,10 @@ void against_the_peers(const Bench& b, const std::string& material, int frames, 
       continue;
     }
     const double theirs = peers_time(b, p.command, frames, jobs, cores);
+    if (theirs < 0) {
+      std::printf("  %s failed: no figures\n", p.name);
+      continue;
+    }
     std::printf("  %s, %d at once (xargs -P %d): %.3f s\n", p.name, jobs, jobs, theirs);
     print_goal(std::string("hostsim against ") + p.name + " -P, " + label, theirs / ours, "x", ">=", goal,
                theirs / ours >= goal);
