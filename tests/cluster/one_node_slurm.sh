@@ -45,7 +45,9 @@ stop_one_node_slurm() {
 }
 
 start_one_node_slurm() {
-  local dir=$1
+  # Absolute: the daemons read these paths from anywhere.
+  local dir
+  dir=$(mkdir -p "$1" && cd "$1" && pwd)
   export PATH="$PATH:/usr/sbin"
   stop_one_node_slurm "$dir"
   rm -rf "$dir/state" "$dir/spool" "$dir/munge"
