@@ -24,6 +24,56 @@
 #include "hostsim/serve/http_server.h"
 #include "hostsim/serve/serve_options.h"
 
+namespace {
+
+// Every command's request, filled by its options, and the subcommand it belongs to.
+struct Commands {
+  hostsim::VersionRequest version;
+  hostsim::RunConfig run;
+  hostsim::MatteRequest matte;
+  hostsim::CompareRequest compare;
+  hostsim::MergeRequest merge;
+  hostsim::ServeConfig serve;
+  CLI::App *run_app = nullptr, *matte_app = nullptr, *compare_app = nullptr, *merge_app = nullptr, *serve_app = nullptr;
+};
+
+void add_commands(CLI::App& app, Commands& c) {
+  app.require_subcommand(0, 1);
+  hostsim::add_version_options(app, c.version);
+  c.run_app = app.add_subcommand("run", "Load the plug-in and play a session on a project");
+  hostsim::add_run_options(*c.run_app, c.run)->description("The format of saved images: png, tga, tiff, exr, ...");
+  c.matte_app = app.add_subcommand("matte", "Save the grey views of a range of frames: the main job in one line");
+  hostsim::add_matte_options(*c.matte_app, c.matte)->description("The format of the files: png, tga, tiff, exr, ...");
+  c.compare_app = app.add_subcommand("compare", "Two versions of a range of mattes, frame by frame: what changed");
+  hostsim::add_compare_options(*c.compare_app, c.compare);
+  CLI::App* report = app.add_subcommand("report", "The matte report of a range run in chunks");
+  report->require_subcommand(1);
+  c.merge_app = report->add_subcommand("merge", "Join the chunks' report shards into the report of the whole range");
+  hostsim::add_merge_options(*c.merge_app, c.merge);
+  c.serve_app = app.add_subcommand("serve", "The live host: the plug-in's panel and the current image in a web page");
+  hostsim::add_serve_options(*c.serve_app, c.serve);
+}
+
+// Runs the command the line chose; its exit status.
+int run_command(Commands& c) {
+  // The native program writes the report's JUnit file too.
+  c.run.junit = c.matte.run.junit = c.serve.run.junit = c.merge.junit = hostsim::report_junit;
+  const double timeout = *c.serve_app   ? c.serve.run.read_timeout
+                         : *c.matte_app ? c.matte.run.read_timeout
+                                        : c.run.read_timeout;
+  hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
+  if (*c.serve_app) return hostsim::serve(c.serve, hostsim::image_file_formats(), hostsim::ini_settings_format());
+  hostsim::watch_interrupts();
+  // A matte run lists the files it saves on standard output.
+  hostsim::TerminalReporter reporter(static_cast<bool>(*c.matte_app));
+  if (*c.merge_app) return hostsim::merge_reports(c.merge, reporter);
+  if (*c.compare_app) return hostsim::run_compare(c.compare, hostsim::image_file_formats(), reporter);
+  if (*c.matte_app) return hostsim::run_matte(c.matte, hostsim::image_file_formats(), reporter);
+  return hostsim::run_program(c.run, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // A picture of a range is some MiB, made by a reading thread and freed by
@@ -36,51 +86,15 @@ int main(int argc, char** argv) {
   // Before any thread: reading the mask sets it for a moment.
   hostsim::read_creation_mask();
   CLI::App app{"hostsim: a substitute host that loads the mattelens plug-in and plays a user's session"};
-  app.require_subcommand(0, 1);
-  hostsim::VersionRequest version;
-  hostsim::add_version_options(app, version);
-  hostsim::RunConfig o;
-  CLI::App* run = app.add_subcommand("run", "Load the plug-in and play a session on a project");
-  hostsim::add_run_options(*run, o)->description("The format of saved images: png, tga, tiff, exr, ...");
-  hostsim::MatteRequest m;
-  CLI::App* matte = app.add_subcommand("matte", "Save the grey views of a range of frames: the main job in one line");
-  hostsim::add_matte_options(*matte, m)->description("The format of the files: png, tga, tiff, exr, ...");
-  hostsim::CompareRequest versions;
-  CLI::App* compare = app.add_subcommand("compare", "Two versions of a range of mattes, frame by frame: what changed");
-  hostsim::add_compare_options(*compare, versions);
-  hostsim::MergeRequest merging;
-  CLI::App* report = app.add_subcommand("report", "The matte report of a range run in chunks");
-  report->require_subcommand(1);
-  CLI::App* merge =
-      report->add_subcommand("merge", "Join the chunks' report shards into the report of the whole range");
-  hostsim::add_merge_options(*merge, merging);
-  hostsim::ServeConfig live;
-  CLI::App* serve =
-      app.add_subcommand("serve", "The live host: the plug-in's panel and the current image in a web page");
-  hostsim::add_serve_options(*serve, live);
+  Commands commands;
+  add_commands(app, commands);
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
-  if (version.asked) return hostsim::print_versions(version);
+  if (commands.version.asked) return hostsim::print_versions(commands.version);
   if (app.get_subcommands().empty()) {
     std::fprintf(stderr, "%s", app.help().c_str());
     return 2;
   }
-
-  // The native program writes the report's JUnit file too.
-  o.junit = m.run.junit = live.run.junit = merging.junit = hostsim::report_junit;
-  const double timeout = *serve ? live.run.read_timeout : *matte ? m.run.read_timeout : o.read_timeout;
-  hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
-  int status = 0;
-  if (*serve) {
-    status = hostsim::serve(live, hostsim::image_file_formats(), hostsim::ini_settings_format());
-  } else {
-    hostsim::watch_interrupts();
-    // A matte run lists the files it saves on standard output.
-    hostsim::TerminalReporter reporter(static_cast<bool>(*matte));
-    if (*merge) status = hostsim::merge_reports(merging, reporter);
-    else if (*compare) status = hostsim::run_compare(versions, hostsim::image_file_formats(), reporter);
-    else if (*matte) status = hostsim::run_matte(m, hostsim::image_file_formats(), reporter);
-    else status = hostsim::run_program(o, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
-  }
+  const int status = run_command(commands);
   // A reader given up on may still be inside its decoder: end here, before
   // the libraries under it are unloaded.
   if (hostsim::reads_abandoned()) {

@@ -1,6 +1,7 @@
 #include "hostsim/engine/report_watch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <filesystem>
 #include <memory>
@@ -108,11 +109,14 @@ void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std
   }
   const int32_t low = std::max(d.clips.low, 0), high = d.clips.high >= 0 ? d.clips.high : 255;
   const size_t n = source->pixels.size();
+  // The level of each alpha once, not of each pixel.
+  std::array<uint8_t, 256> level{};
+  for (int32_t a = 0; a < 256; ++a) level[static_cast<size_t>(a)] = drawn_level(inverted ? 255 - a : a, low, high);
   FrameBytes b{source->width, source->height, std::vector<uint8_t>(n), std::vector<uint8_t>(n)};
   const auto* bytes = reinterpret_cast<const uint8_t*>(source->pixels.data());
   for (size_t i = 0; i < n; ++i) {
     b.alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
-    b.grey[i] = drawn_level(inverted ? 255 - b.alpha[i] : b.alpha[i], low, high);
+    b.grey[i] = level[b.alpha[i]];
   }
   f.stats = matte_stats_of_alpha(b.alpha.data(), n, low, high);
   // Judged from the pixels, as the frame's own chunk judges it: a matte of one alpha tells nothing.
