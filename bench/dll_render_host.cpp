@@ -177,7 +177,8 @@ double time_preview_floor(LeanHost& h) {
   const uint32_t* pixel = h.source.data();
   for (int32_t y = 0; y < record.image_height; ++y)
     for (int32_t x = 0; x < record.image_width; ++x, ++pixel) {
-      HostWord block[kWordsPutBlock] = {reinterpret_cast<HostWord>(pixel), x, y, 1, 1, 0, 0};
+      // Aligned as the plug-in aligns its own (host_ops.cpp).
+      alignas(64) HostWord block[kWordsPutBlock] = {reinterpret_cast<HostWord>(pixel), x, y, 1, 1, 0, 0};
       call(&record, kOpPutBlock, block);
     }
   return ms_since(t);

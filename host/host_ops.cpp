@@ -41,7 +41,11 @@ int32_t host_command(HostRecord& host, const char* command, char* answer) {
 
 int32_t host_put_block(HostRecord& host, const uint32_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
                        int32_t word5, int32_t word6) {
-  HostWord block[kWordsPutBlock] = {word(pixels), x, y, width, height, word5, word6};
+  // On a cache line of its own: the compiler stores the words in pairs, and
+  // a pair that straddles a line, or a page, makes the host's reading of its
+  // words wait until the store is done. Where the stack happened to lie, the
+  // preview's call a pixel was up to three times slower.
+  alignas(64) HostWord block[kWordsPutBlock] = {word(pixels), x, y, width, height, word5, word6};
   return host_call(host, kOpPutBlock, block);
 }
 
