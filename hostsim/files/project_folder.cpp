@@ -8,6 +8,7 @@
 #include <map>
 
 #include "hostsim/files/file_io.h"
+#include "hostsim/files/kept_images.h"
 
 namespace fs = std::filesystem;
 
@@ -228,28 +229,39 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
   return true;
 }
 
-// Reads an image of the project when it is first shown, and offers the
-// reader the images after it. A file without alpha is told once a layer:
-// the host shows it opaque.
+// A range is walked forward: the images after index are read while the
+// plug-in works on this one, as many as the reader takes; those kept are not.
+void offer_next(const std::vector<std::string>& layer_files, size_t layer, size_t index, const ImageStore& store,
+                const ChannelOrder& channels, const ReadChoice& choice, const KeptImages& kept) {
+  BackgroundWriter* background = store.background();
+  constexpr size_t kOffered = 8;
+  for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
+    if (!is_kept(kept, {layer, next})) background->read_ahead(layer_files[next], channels, choice);
+}
+
+// Reads an image of the project when it is shown, from those kept when it
+// is there, and offers the reader the images after it. A file without alpha is
+// told once a layer: the host shows it opaque.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
                                                            const ImageStore& formats, const FolderScope& scope,
                                                            ImageNotices notices) {
   auto told_opaque = std::make_shared<std::vector<bool>>(folder.files.size(), false);
-  return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque](
+  auto kept = std::make_shared<KeptImages>();
+  kept->budget = scope.kept_bytes;
+  return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque, kept](
              const Layer& layer, int32_t number) {
     if (notices.stopping && notices.stopping()) return Image{};
-    Problem problem;
     const auto l = static_cast<size_t>(layer.id - 1);
     const auto& layer_files = files[l];
     const auto index = static_cast<size_t>(number - layer.first_image);
+    if (const Image* known = find_kept(*kept, {l, index})) {
+      offer_next(layer_files, l, index, *store, channels, choice, *kept);
+      return *known;
+    }
+    Problem problem;
     ImageFacts facts;
     auto image = store->read(layer_files[index], channels, choice, &facts, problem);
-    // A range is walked forward: the next images are read while the plug-in
-    // works on this one, as many as the reader takes.
-    constexpr size_t kOffered = 8;
-    BackgroundWriter* background = store->background();
-    for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
-      background->read_ahead(layer_files[next], channels, choice);
+    offer_next(layer_files, l, index, *store, channels, choice, *kept);
     if (!image) {
       if (notices.unreadable) notices.unreadable(layer, number, problem);
       return Image{};
@@ -259,6 +271,7 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
       notices.warning({layer_files[index], "has no alpha channel: the host shows it opaque, as every image of layer " +
                                                layer.name + " without one"});
     }
+    keep_image(*kept, {l, index}, *image);
     return std::move(*image);
   };
 }

@@ -34,6 +34,10 @@ struct FolderScope {
   std::optional<std::pair<int32_t, int32_t>> frames;
   bool top_layer_only = false;
   ReadChoice choice;  // which channel is alpha
+  // Bytes of decoded images kept once shown, for a viewer that steps back
+  // and forth; 0 reads an image again each time it is shown, which keeps a
+  // long range's memory flat.
+  size_t kept_bytes = 0;
 };
 
 // What reading the images tells the run as they are shown.

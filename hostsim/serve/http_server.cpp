@@ -46,6 +46,7 @@ void configure(httplib::Server& server, Site& site) {
 int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
   RunConfig run_config = config.run;
   run_config.report = true;  // the page's Report button wants the frames
+  run_config.scope.kept_bytes = config.cache_mb << 20;
   LiveReporter reporter;
   // Until the run has its settings file (it may wait for another run's),
   // SIGINT and SIGTERM end the program as they do any; nothing is written yet.

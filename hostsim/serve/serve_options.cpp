@@ -10,6 +10,11 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
   serve.add_option("--project", c.run.project, "The project folder, or a folder of numbered frames")->required();
   serve.add_option("--settings", c.run.settings, "The settings file (INI), read first and written when the host ends");
   serve.add_option("--port", c.port, "The port on 127.0.0.1; 0 takes a free one")->capture_default_str();
+  serve.add_option("--cache-mb", c.cache_mb,
+                   "Megabytes of decoded images kept once shown: stepping back and playing to and fro read no file "
+                   "again")
+      ->check(CLI::Range(size_t{0}, size_t{1} << 24))
+      ->capture_default_str();
   serve.add_flag("--lenient", c.run.lenient, "Report interface violations as warnings");
   serve.footer(
       "Prints the address to open and serves on 127.0.0.1 only, to pages of its own; SIGINT or SIGTERM ends it,\n"

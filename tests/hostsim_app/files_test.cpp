@@ -116,6 +116,39 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
       std::string::npos);
 }
 
+// A viewer's project keeps the images it showed, up to its bytes, and takes
+// them from memory when shown again: a file changed on disk since still
+// shows as it was read. The image used longest ago is the first to go, and
+// without a budget every showing reads the file again.
+TEST(ProjectFolder, ShownImagesAreKeptUpToTheBudget) {
+  TempDir dir;
+  const size_t one_image = 8 * 6 * 4;
+  struct Case {
+    size_t budget;
+    int32_t want_first, want_second;  // widths when shown again after both files changed
+  };
+  for (const Case c : {Case{0, 9, 9}, Case{one_image, 9, 8}, Case{2 * one_image, 8, 8}}) {
+    // A folder a case: a file read ahead in one would be taken in the next.
+    const fs::path shots = dir.path / ("shot" + std::to_string(c.budget));
+    fs::create_directories(shots);
+    const auto write_frame = [&](int n, int32_t width) {
+      const std::string file = (shots / ("plate." + std::to_string(n) + ".png")).string();
+      ASSERT_FALSE(hostsim::write_rgba_file(file, hostsim::sample_matte(width, 6, kRgba), kRgba));
+    };
+    for (int n = 1; n <= 2; ++n) write_frame(n, 8);
+    hostsim::FolderScope scope;
+    scope.kept_bytes = c.budget;
+    const hostsim::ProjectFolder folder = hostsim::open_project_folder(shots.string(), kRgba, kFormats, {}, scope);
+    ASSERT_EQ(folder.error.text(), "");
+    const hostsim::Layer& l = folder.project.layers[0];
+    EXPECT_EQ(folder.project.loader(l, 1).width, 8);
+    EXPECT_EQ(folder.project.loader(l, 2).width, 8);
+    for (int n = 1; n <= 2; ++n) write_frame(n, 9);
+    EXPECT_EQ(folder.project.loader(l, 2).width, c.want_second) << "budget " << c.budget;
+    EXPECT_EQ(folder.project.loader(l, 1).width, c.want_first) << "budget " << c.budget;
+  }
+}
+
 // A name in the layers file is joined to paths when the project is read and
 // saved: anything but a plain folder name of the project is refused, with the
 // file, the line and the reason.

@@ -1,0 +1,35 @@
+#include "hostsim/files/kept_images.h"
+
+#include <algorithm>
+
+namespace hostsim {
+
+namespace {
+
+size_t size_of(const Image& image) { return image.pixels.size() * sizeof(uint32_t); }
+
+}  // namespace
+
+const Image* find_kept(KeptImages& kept, KeptImages::Key key) {
+  const auto it = std::find_if(kept.images.begin(), kept.images.end(), [&](const auto& e) { return e.first == key; });
+  if (it == kept.images.end()) return nullptr;
+  kept.images.splice(kept.images.begin(), kept.images, it);
+  return &kept.images.front().second;
+}
+
+bool is_kept(const KeptImages& kept, KeptImages::Key key) {
+  return std::any_of(kept.images.begin(), kept.images.end(), [&](const auto& e) { return e.first == key; });
+}
+
+void keep_image(KeptImages& kept, KeptImages::Key key, const Image& image) {
+  const size_t size = size_of(image);
+  if (size > kept.budget || find_kept(kept, key) != nullptr) return;
+  while (kept.bytes + size > kept.budget) {
+    kept.bytes -= size_of(kept.images.back().second);
+    kept.images.pop_back();
+  }
+  kept.images.emplace_front(key, image);
+  kept.bytes += size;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,32 @@
+// The images a viewer showed lately, kept decoded up to a number of bytes:
+// stepping back to an image, or playing a range to and fro, takes it from
+// memory instead of reading its file again. The one used longest ago goes
+// first when the bytes run out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <utility>
+
+#include "hostsim/base/image.h"
+
+namespace hostsim {
+
+struct KeptImages {
+  using Key = std::pair<size_t, size_t>;  // the layer's index, the image's index in it
+  size_t budget = 0;                      // bytes; 0 keeps nothing
+  size_t bytes = 0;
+  std::list<std::pair<Key, Image>> images;  // the one used last first
+};
+
+// The image kept under key, made the one used last; null when none is.
+const Image* find_kept(KeptImages& kept, KeptImages::Key key);
+
+bool is_kept(const KeptImages& kept, KeptImages::Key key);
+
+// Keeps a copy of image under key, dropping those used longest ago until
+// the budget holds; an image larger than the whole budget is not kept.
+void keep_image(KeptImages& kept, KeptImages::Key key, const Image& image);
+
+}  // namespace hostsim
