@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 #include <vector>
+
+#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
+#include <thread>
+#endif
 
 namespace hostsim {
 
@@ -121,41 +126,85 @@ bool add_rows(const Image& view, const GreyTest& test, Region in, int64_t j0, in
   return colour == 0;
 }
 
-// A grey view reduced so that nothing that stands out of its surroundings
-// vanishes: each pixel shown takes, of the block of the view it covers, the
-// extreme further from the block's mean. A one-pixel hole in white keeps its
-// black, a speck in black its white; an even block keeps its level. False,
-// the bytes unfinished, when a pixel of the region is not grey: the view is
-// then shown in colour.
-//
+// Where each pixel shown takes its block: the block bounds, columns and
+// rows, and the whole columns every block has.
+struct Blocks {
+  std::vector<int64_t> columns, rows;
+  size_t k = 0;
+  size_t width = 0;
+};
+
 // Shrunk, the blocks partition the region, each k or k + 1 columns wide.
 // A block row's rows are added column by column first; then each block takes
 // its k columns and, without a branch, the one more where it has it: loops
 // of one or two pixels whose length varies from block to block cost more in
-// mispredicted branches than the pixels do.
-bool reduce_grey(const Image& view, const GreyTest& test, Region in, int32_t width, int32_t height, uint8_t* to) {
-  const std::vector<int64_t> columns = block_bounds(in.x, in.width, width), rows = block_bounds(in.y, in.height, height);
-  const auto k = static_cast<size_t>(in.width / width);
+// mispredicted branches than the pixels do. Block rows y0 to y1 are done,
+// into to (row y0 first); false when a pixel of them is not grey.
+bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Blocks& b, size_t y0, size_t y1,
+                 uint8_t* to) {
   ColumnStats s(static_cast<size_t>(in.width) + 1);
   s.low.back() = 255u;
-  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-    if (!add_rows(view, test, in, rows[y], rows[y + 1], s)) return false;
-    const auto block_rows = static_cast<uint32_t>(rows[y + 1] - rows[y]);
-    for (size_t c = 0; c < static_cast<size_t>(width); ++c) {
-      const auto a = static_cast<size_t>(columns[c] - in.x);
-      const bool wide = static_cast<size_t>(columns[c + 1] - columns[c]) > k;
-      uint32_t low = wide ? s.low[a + k] : 255u, high = wide ? s.high[a + k] : 0u, sum = wide ? s.sum[a + k] : 0u;
-      for (size_t i = a; i < a + k; ++i) {
+  for (size_t y = y0; y < y1; ++y) {
+    if (!add_rows(view, test, in, b.rows[y], b.rows[y + 1], s)) return false;
+    const auto block_rows = static_cast<uint32_t>(b.rows[y + 1] - b.rows[y]);
+    for (size_t c = 0; c < b.width; ++c) {
+      const auto a = static_cast<size_t>(b.columns[c] - in.x);
+      const bool wide = static_cast<size_t>(b.columns[c + 1] - b.columns[c]) > b.k;
+      uint32_t low = wide ? s.low[a + b.k] : 255u, high = wide ? s.high[a + b.k] : 0u, sum = wide ? s.sum[a + b.k] : 0u;
+      for (size_t i = a; i < a + b.k; ++i) {
         low = std::min(low, s.low[i]);
         high = std::max(high, s.high[i]);
         sum += s.sum[i];
       }
-      const uint32_t count = static_cast<uint32_t>(k + (wide ? 1 : 0)) * block_rows;
+      const uint32_t count = static_cast<uint32_t>(b.k + (wide ? 1 : 0)) * block_rows;
       // Compared as sums: high - mean against mean - low.
       *to++ = static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
     }
   }
   return true;
+}
+
+// How many bands of block rows a reduction is split into: one for a small
+// region, and where the build has no threads.
+size_t band_count(Region in, int32_t height) {
+#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
+  const int64_t pixels = int64_t{in.width} * in.height;
+  if (pixels < (int64_t{1} << 19)) return 1;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min({cores, size_t{8}, static_cast<size_t>(height), static_cast<size_t>(pixels >> 18)});
+#else
+  (void)in;
+  (void)height;
+  return 1;
+#endif
+}
+
+// A grey view reduced so that nothing that stands out of its surroundings
+// vanishes: each pixel shown takes, of the block of the view it covers, the
+// extreme further from the block's mean. A one-pixel hole in white keeps its
+// black, a speck in black its white; an even block keeps its level. False,
+// the bytes unfinished, when a pixel of the region is not grey: the view is
+// then shown in colour. A large region is reduced in bands of block rows at
+// once, each on a thread of its own: the live view waits for it.
+bool reduce_grey(const Image& view, const GreyTest& test, Region in, int32_t width, int32_t height, uint8_t* to) {
+  const Blocks b{block_bounds(in.x, in.width, width), block_bounds(in.y, in.height, height),
+                 static_cast<size_t>(in.width / width), static_cast<size_t>(width)};
+  const size_t bands = band_count(in, height), rows = static_cast<size_t>(height);
+  const auto band_rows = [&](size_t i) { return std::pair{rows * i / bands, rows * (i + 1) / bands}; };
+#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
+  std::vector<char> grey(bands, 1);
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < bands; ++i)
+    others.emplace_back([&, i] {
+      const auto [y0, y1] = band_rows(i);
+      grey[i] = reduce_rows(view, test, in, b, y0, y1, to + y0 * b.width);
+    });
+  grey[0] = reduce_rows(view, test, in, b, 0, band_rows(0).second, to);
+  for (std::thread& t : others) t.join();
+  return std::all_of(grey.begin(), grey.end(), [](char g) { return g != 0; });
+#else
+  return reduce_rows(view, test, in, b, 0, band_rows(0).second, to);
+#endif
 }
 
 bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t b) {

@@ -257,7 +257,9 @@ void post_steps(Site& site, const httplib::Request& req, httplib::Response& res)
   body["state"] = std::move(shot.state);
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(step_reply(body, shot.panel, shot.view), "application/octet-stream");
+  // Moved in, not copied: the body is the size of both pictures.
+  res.body = step_reply(body, shot.panel, shot.view);
+  res.set_header("Content-Type", "application/octet-stream");
 }
 
 // Why an answer's fields are not what the plug-in's question takes, or empty:

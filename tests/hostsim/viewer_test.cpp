@@ -42,6 +42,10 @@ TEST(ViewerPicture, AFittedViewKeepsEveryOnePixelHoleAndSpeck) {
   EXPECT_EQ(black_in_white, 2592u);
   EXPECT_EQ(white_in_black, 2592u);
   EXPECT_EQ(other, 0u);
+  // One pixel in colour near the bottom, where the last band of rows is
+  // reduced: the whole view is shown in colour.
+  view.pixels[static_cast<size_t>((kHeight - 3) * kWidth + 5)] = 0xFF0000FFu;
+  EXPECT_EQ(hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), 1336, 751).channels, 4);
 }
 
 }  // namespace
