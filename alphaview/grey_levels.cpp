@@ -1,5 +1,11 @@
 #include "alphaview/grey_levels.h"
 
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+#include "alphaview/grey_levels_avx2.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,13 +58,76 @@ std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, cons
   return i;
 }
 
-}  // namespace
 
-std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
+std::size_t write_sse2(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
   const bool corrected = f.bias != 0 || f.top != 0xFFFF;
   if (f.flip != 0)
     return corrected ? write_levels<true, true>(dst, src, n, f) : write_levels<true, false>(dst, src, n, f);
   return corrected ? write_levels<false, true>(dst, src, n, f) : write_levels<false, false>(dst, src, n, f);
+}
+
+// Whether every way the formula may be written in gives the lookup's pixel
+// for every alpha value, each as byte 3 of a pixel.
+bool gives_lookup(const LevelFormula& f, const uint32_t* lookup) {
+  uint32_t probe[256], out[256];
+  for (uint32_t a = 0; a < 256; ++a) probe[a] = a << 24;
+  const auto same = [&] {
+    for (uint32_t a = 0; a < 256; ++a)
+      if (out[a] != lookup[a]) return false;
+    return true;
+  };
+  if (!f.points && (write_sse2(out, probe, 256, f) != 256 || !same())) return false;
+  return !has_avx2() || (write_levels_avx2(out, probe, 256, f) == 256 && same());
+}
+
+// The per-point corrections that lower the ramp's exact points where the
+// lookup has them one less, keyed by (x >> key_shift) & 15, x lowered there
+// by depth; false when that key does not tell those lowered from those not,
+// or when a level differs otherwise.
+bool set_lowered_points(const uint32_t* lookup, uint32_t span, int key_shift, uint8_t depth, LevelFormula& f) {
+  const uint32_t last = std::min<uint32_t>(span, 255u - f.start);
+  int lowered[16];
+  std::fill(std::begin(lowered), std::end(lowered), -1);
+  lowered[0] = 0;
+  for (uint32_t t = 0; t <= last; ++t) {
+    const uint32_t x = 255 * t, plain = x / span, want = lookup[(t + f.start) ^ f.flip] & 0xFFu;
+    if (x % span != 0) {
+      if (want != plain) return false;
+      continue;
+    }
+    const uint32_t key = (x >> key_shift) & 15u;
+    const int lower = static_cast<int>(plain) - static_cast<int>(want);
+    if ((lower != 0 && lower != 1) || (lowered[key] != -1 && lowered[key] != lower)) return false;
+    lowered[key] = lower;
+  }
+  f.points = true;
+  f.key_shift = key_shift;
+  for (size_t k = 0; k < 16; ++k) f.lowered[k] = lowered[k] == 1 ? depth : 0;
+  return true;
+}
+
+// The magic and the shift that, with f's corrections, give the lookup, set
+// in f; false when none does.
+bool find_magic(const uint32_t* lookup, uint32_t span, LevelFormula& f) {
+  for (int shift = 0; shift <= 8; ++shift) {
+    // floor(x / span) as (x * magic) >> (16 + shift): the magic rounded up, or one more.
+    const uint32_t rounded_up = ((1u << (16 + shift)) + span - 1) / span;
+    for (uint32_t magic = rounded_up; magic <= rounded_up + 1 && magic <= 0xFFFF; ++magic) {
+      f.magic = static_cast<uint16_t>(magic);
+      f.shift = shift;
+      if (gives_lookup(f, lookup)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t write_computed_levels(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
+  const std::size_t done = has_avx2() ? write_levels_avx2(dst, src, n, f) : 0;
+  // Only the AVX2 way corrects points: the few pixels after it take the lookup.
+  if (f.points) return done;
+  return done + write_sse2(dst + done, src + done, n - done, f);
 }
 
 bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool inverted, LevelFormula& formula) {
@@ -66,9 +135,6 @@ bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool
   // at least 2 stay below the signed packing's limit.
   if (start < 0 || start > 255 || end <= start + 1 || end > 255) return false;
   const auto span = static_cast<uint32_t>(end - start);
-  // Every alpha value once, as byte 3 of a pixel.
-  uint32_t probe[256], out[256];
-  for (uint32_t a = 0; a < 256; ++a) probe[a] = a << 24;
   LevelFormula f;
   f.start = static_cast<uint16_t>(start);
   f.flip = inverted ? 255 : 0;
@@ -77,23 +143,25 @@ bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool
   for (const auto& [bias, top] : corrections) {
     f.bias = bias;
     f.top = top;
-    for (int shift = 0; shift <= 8; ++shift) {
-      // floor(x / span) as (x * magic) >> (16 + shift): the magic rounded up, or one more.
-      const uint32_t rounded_up = ((1u << (16 + shift)) + span - 1) / span;
-      for (uint32_t magic = rounded_up; magic <= rounded_up + 1; ++magic) {
-        if (magic > 0xFFFF) continue;
-        f.magic = static_cast<uint16_t>(magic);
-        f.shift = shift;
-        write_computed_levels(out, probe, 256, f);
-        bool same = true;
-        for (uint32_t a = 0; a < 256 && same; ++a) same = out[a] == lookup[a];
-        if (same) {
-          formula = f;
-          return true;
-        }
-      }
+    if (find_magic(lookup, span, f)) {
+      formula = f;
+      return true;
     }
   }
+  // With AVX2, the exact points the lookup has lowered, each by its key.
+  // The magic rounds up, so an exact point may need x lowered by more than
+  // one; any depth up to the least remainder of the others, the gcd of 255
+  // and the span, leaves them their level. Each key and depth is tried.
+  if (!has_avx2()) return false;
+  f.bias = 0;
+  f.top = 0xFFFF;
+  const auto deepest = static_cast<uint8_t>(std::gcd(255u, span));
+  for (uint8_t depth = 1; depth <= deepest; ++depth)
+    for (int key_shift = 0; key_shift <= 12; ++key_shift)
+      if (set_lowered_points(lookup, span, key_shift, depth, f) && find_magic(lookup, span, f)) {
+        formula = f;
+        return true;
+      }
   return false;
 }
 

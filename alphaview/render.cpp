@@ -49,6 +49,25 @@ void write_pixels(uint32_t* dst, const uint32_t* src, std::size_t n, const uint3
   for (; i < n; ++i, alpha += 4) dst[i] = lookup[*alpha];
 }
 
+// The formula of the last clips written, kept: the frames of a range all
+// take the same, and finding it costs up to a few tens of microseconds.
+struct FoundFormula {
+  bool known = false;
+  int32_t start = 0, end = 0;
+  bool inverted = false;
+  bool found = false;
+  LevelFormula formula;
+};
+FoundFormula g_found;
+
+const LevelFormula* formula_for(const uint32_t* lookup, int32_t start, int32_t end, bool inverted) {
+  if (!g_found.known || g_found.start != start || g_found.end != end || g_found.inverted != inverted) {
+    g_found = FoundFormula{true, start, end, inverted, false, {}};
+    g_found.found = find_level_formula(lookup, start, end, inverted, g_found.formula);
+  }
+  return g_found.found ? &g_found.formula : nullptr;
+}
+
 }  // namespace
 
 void build_alpha_table(AlphaTable& table, int32_t start, int32_t end) {
@@ -91,9 +110,9 @@ int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted
       const uint32_t* src = host.source->pixels;
       // Sixteen pixels at a time where a formula gives exactly the lookup's
       // pixels; the rest of the image, or all of it, through the lookup.
-      LevelFormula formula;
       std::size_t done = 0;
-      if (find_level_formula(lookup, start, end, inverted, formula)) done = write_computed_levels(dst, src, n, formula);
+      if (const LevelFormula* formula = formula_for(lookup, start, end, inverted))
+        done = write_computed_levels(dst, src, n, *formula);
       write_pixels(dst + done, src + done, n - done, lookup);
     }
   } else {

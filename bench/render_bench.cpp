@@ -31,9 +31,10 @@ void bench_render(benchmark::State& state, int32_t mode, int32_t start, int32_t 
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * state.range(1) * 4);
 }
 
-// Clips whose levels the write computes, and clips (span 210) whose levels it looks up.
+// Clips whose levels the write computes, and clips (span 210) whose exact
+// points it corrects one by one (with AVX2; else it looks them up).
 void bench_write(benchmark::State& state) { bench_render(state, kRenderWrite, 17, 200); }
-void bench_write_lookup(benchmark::State& state) { bench_render(state, kRenderWrite, 20, 230); }
+void bench_write_span210(benchmark::State& state) { bench_render(state, kRenderWrite, 20, 230); }
 void bench_preview(benchmark::State& state) { bench_render(state, kRenderPreview, 20, 230); }
 
 // The preview's per-pixel call alone, as the plug-in makes it: a 1 x 1
@@ -93,7 +94,7 @@ void bench_store_only(benchmark::State& state) { bench_lean_host(state, &store_o
 
 BENCHMARK(bench_memcpy)->Name("memcpy")->Apply(image_sizes);
 BENCHMARK(bench_write)->Name("render_write")->Apply(image_sizes);
-BENCHMARK(bench_write_lookup)->Name("render_write_lookup")->Apply(image_sizes);
+BENCHMARK(bench_write_span210)->Name("render_write_span210")->Apply(image_sizes);
 BENCHMARK(bench_preview)->Name("render_preview")->Apply(image_sizes);
 BENCHMARK(bench_put_block)->Name("put_block_1x1")->Apply(image_sizes);
 BENCHMARK(bench_bare_call)->Name("bare_call_1x1")->Apply(image_sizes);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "alphaview/grey_levels.h"
+#include "alphaview/grey_levels_avx2.h"
 #include "alphaview/render.h"
 #include "support/render_rig.h"
 
@@ -158,10 +160,22 @@ TEST(Render, WriteGivesTheTableEntryForEveryPairOfClips) {
     }
   }
 #if defined(__SSE2__)
-  // The default clips, the view as it opens, take the computed way.
+  // The default clips, the view as it opens, take the computed way; with
+  // AVX2, so do the five spans that need their exact points corrected one
+  // by one, inverted or not.
   build_alpha_table(t, 0, 255);
   LevelFormula formula;
   EXPECT_TRUE(find_level_formula(t.entry.data(), 0, 255, false, formula));
+  if (has_avx2()) {
+    for (const int32_t span : {105, 187, 210, 221, 235})
+      for (const bool inverted : {false, true}) {
+        build_alpha_table(t, 20, 20 + span);
+        std::array<uint32_t, 256> lookup;
+        for (uint32_t a = 0; a < 256; ++a) lookup[a] = t.entry[inverted ? 255 - a : a];
+        EXPECT_TRUE(find_level_formula(lookup.data(), 20, 20 + span, inverted, formula)) << "span " << span;
+        EXPECT_TRUE(formula.points) << "span " << span;
+      }
+  }
 #endif
 }
 
