@@ -88,7 +88,10 @@ ML_AVX2 std::size_t write_with_points(uint32_t* dst, const uint32_t* src, std::s
 }  // namespace
 
 bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  // Initialised here, not left to a constructor whose order in a DLL's
+  // start-up nobody promises; it asks the system, too, whether it saves the
+  // AVX registers.
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return has;
 }
 
