@@ -13,10 +13,11 @@ struct Lanes {
   __m128i shift, key_shift;
 };
 
-// Per-point corrections: x less lowered[(x >> key_shift) & 15]. One less
-// lowers the level of an exact point of the ramp (x a multiple of the span)
-// and changes no other. The key's high byte is 0, so each lane's high byte
-// is entry 0, which is 0: the lane is the entry, 0 or 1.
+// Per-point corrections: x less lowered[(x >> key_shift) & 15]. That lowers
+// the level of an exact point of the ramp (x a multiple of the span), and,
+// no more than the least remainder there, changes no other. The key's high
+// byte is 0, so each lane's high byte is entry 0, which is 0: the lane is
+// the entry.
 ML_AVX2 inline __m256i lowered_points(__m256i x, const Lanes& f) {
   const __m256i key = _mm256_and_si256(_mm256_srl_epi16(x, f.key_shift), f.key_mask);
   return _mm256_subs_epu16(x, _mm256_shuffle_epi8(f.lowered, key));

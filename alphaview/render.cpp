@@ -108,8 +108,9 @@ int32_t render_alpha(HostRecord& host, int32_t start, int32_t end, bool inverted
     if (n != 0) {
       uint32_t* dst = host.destination->pixels;
       const uint32_t* src = host.source->pixels;
-      // Sixteen pixels at a time where a formula gives exactly the lookup's
-      // pixels; the rest of the image, or all of it, through the lookup.
+      // Sixteen or thirty-two pixels at a time where a formula gives exactly
+      // the lookup's pixels; the rest of the image, or all of it, through
+      // the lookup.
       std::size_t done = 0;
       if (const LevelFormula* formula = formula_for(lookup, start, end, inverted))
         done = write_computed_levels(dst, src, n, *formula);
