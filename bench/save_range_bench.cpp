@@ -176,21 +176,36 @@ struct Peer {
 };
 const Peer kPeers[] = {{"ImageMagick", kMagick, "convert"}, {"oiiotool", kOiio, "oiiotool"}};
 
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Short ranges take well under a second, where one run's noise (the page
+// cache, the clock) is a good part of the figure: the median of three, for
+// hostsim and the peers alike.
+int repeats_for(int frames) { return frames <= 48 ? 3 : 1; }
+
 // hostsim against both peers over `frames` frames on the cores given, the
 // peers `jobs` at once: hostsim is to be `goal` times as fast. Its peak
 // memory goes to rss_kb.
 void against_the_peers(const Bench& b, const std::string& material, int frames, const std::string& cores, int jobs,
                        double goal, long& rss_kb) {
-  const double ours = hostsim_time(b, frames, cores, rss_kb);
+  std::vector<double> runs;
+  for (int i = 0; i < repeats_for(frames); ++i) runs.push_back(hostsim_time(b, frames, cores, rss_kb));
+  const double ours = median_of(runs);
   const std::string label = material + ", " + std::to_string(frames) + " frames, " + std::to_string(jobs) + " cores";
-  std::printf("\n%s: hostsim matte %.3f s, %.2f ms a frame, peak %.0f MiB\n", label.c_str(), ours, 1000 * ours / frames,
-              static_cast<double>(rss_kb) / 1024);
+  const char* median = repeats_for(frames) > 1 ? " (medians of 3 runs)" : "";
+  std::printf("\n%s%s: hostsim matte %.3f s, %.2f ms a frame, peak %.0f MiB\n", label.c_str(), median, ours,
+              1000 * ours / frames, static_cast<double>(rss_kb) / 1024);
   for (const Peer& p : kPeers) {
     if (!installed(p.program)) {
       std::printf("  (%s is not installed: scripts/bench installs it)\n", p.program);
       continue;
     }
-    const double theirs = peers_time(b, p.command, frames, jobs, cores);
+    std::vector<double> times;
+    for (int i = 0; i < repeats_for(frames); ++i) times.push_back(peers_time(b, p.command, frames, jobs, cores));
+    const double theirs = *std::min_element(times.begin(), times.end()) < 0 ? -1 : median_of(times);
     if (theirs < 0) {
       std::printf("  %s failed: no figures\n", p.name);
       continue;
@@ -231,11 +246,6 @@ void sizes_against_magick(const Bench& b, const std::string& material, int frame
       static_cast<double>(bytes_in(b.work / "peer")) / 1024 / frames, differing);
   print_goal("file size against ImageMagick's, same pixels, " + material, ratio, "x", "<=", 1.05,
              ratio <= 1.05 && differing == 0);
-}
-
-double median_of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // hostsim's fixed cost: the program started and ended (--version), one

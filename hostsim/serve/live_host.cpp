@@ -292,7 +292,13 @@ LiveHost::Snapshot LiveHost::snapshot(const PanelRequest& panel, const ViewReque
   Snapshot s;
   s.state = state_locked();
   SimHost& host = run_.host();
-  s.panel = paint_panel(host.panel(), host.options().channel_position, panel.scale, panel.outlines);
+  Image now = paint_panel(host.panel(), host.options().channel_position, panel.scale, panel.outlines);
+  const bool held = sent_panel_id_ != 0 && static_cast<uint32_t>(panel.since) == sent_panel_id_;
+  s.panel = panel_patch(held ? sent_panel_ : Image{}, now);
+  // 0 names no picture: the count passes it by when it wraps.
+  if (++sent_panel_id_ == 0) ++sent_panel_id_;
+  s.panel.id = sent_panel_id_;
+  sent_panel_ = std::move(now);
   s.view = view_bytes_locked(view);
   return s;
 }

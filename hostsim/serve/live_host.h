@@ -21,6 +21,7 @@
 #include "hostsim/base/image.h"
 #include "hostsim/engine/host_run.h"
 #include "hostsim/files/viewer_picture.h"
+#include "hostsim/serve/panel_patch.h"
 #include "hostsim/serve/live_reporter.h"
 
 namespace hostsim {
@@ -39,6 +40,7 @@ struct ViewRequest {
 struct PanelRequest {
   int32_t scale = 3;
   bool outlines = false;
+  int32_t since = 0;  // the id of the panel picture the page holds from a step's reply; 0, none
 };
 
 class LiveHost {
@@ -79,7 +81,7 @@ class LiveHost {
   // The state, the panel and the view of one moment, taken together.
   struct Snapshot {
     nlohmann::ordered_json state;
-    Image panel;  // RGBA
+    PanelPatch panel;  // what changed since the picture the request holds
     ViewBytes view;
   };
   Snapshot snapshot(const PanelRequest& panel, const ViewRequest& view);
@@ -136,6 +138,10 @@ class LiveHost {
   // share one, and each holds a pass over the image's alpha.
   nlohmann::ordered_json state_made_;
   uint64_t state_made_for_ = UINT64_MAX;
+  // The panel picture the last step's reply brought, whole, and its id: the
+  // next reply to the page that holds it brings only what changed.
+  Image sent_panel_;
+  uint32_t sent_panel_id_ = 0;
 
   std::mutex events_mutex_;
   std::condition_variable events_ready_;

@@ -105,10 +105,11 @@ bool read_numbers(const httplib::Request& req, httplib::Response& res,
   return true;
 }
 
-// ?scale=S&outlines: the panel as the page draws it; false, refused, when wrong.
+// ?scale=S&outlines&since=ID: the panel as the page draws it, and the
+// picture it holds; false, refused, when wrong.
 bool panel_request(const httplib::Request& req, httplib::Response& res, PanelRequest& panel) {
   panel.outlines = req.has_param("outlines");
-  if (!read_numbers(req, res, {{"scale", &panel.scale}})) return false;
+  if (!read_numbers(req, res, {{"scale", &panel.scale}, {"since", &panel.since}})) return false;
   if (panel.scale >= 1 && panel.scale <= 8) return true;
   refuse(res, 400, "scale is 1 to 8");
   return false;

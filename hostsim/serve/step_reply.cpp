@@ -2,7 +2,7 @@
 
 namespace hostsim {
 
-std::string step_reply(const nlohmann::ordered_json& body, const Image& panel, const ViewBytes& view) {
+std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& panel, const ViewBytes& view) {
   const std::string json = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string out;
   auto number = [&out](size_t n) {
@@ -10,9 +10,12 @@ std::string step_reply(const nlohmann::ordered_json& body, const Image& panel, c
   };
   number(json.size());
   out += json;
+  number(static_cast<size_t>(panel.id));
   number(static_cast<size_t>(panel.width));
   number(static_cast<size_t>(panel.height));
-  out.append(reinterpret_cast<const char*>(panel.pixels.data()), panel.pixels.size() * 4);
+  for (const int32_t n : {panel.rect.x, panel.rect.y, panel.rect.width, panel.rect.height})
+    number(static_cast<size_t>(n));
+  out.append(reinterpret_cast<const char*>(panel.pixels.pixels.data()), panel.pixels.pixels.size() * 4);
   number(static_cast<size_t>(view.width));
   number(static_cast<size_t>(view.height));
   number(static_cast<size_t>(view.channels));

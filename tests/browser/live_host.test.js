@@ -49,6 +49,15 @@ test.describe.serial('the live host', () => {
     for (let i = 1; i <= 20; ++i) await page.mouse.move(box.x + 10 + i * 6, box.y + box.height / 2);
     await page.mouse.up();
     await expect(page.locator('#low')).toHaveText('40');
+    // The steps' replies brought only the panel's changed rectangles; the
+    // canvas they were painted into is the host's panel, pixel for pixel.
+    expect(await page.evaluate(() => heldPanel)).toBeGreaterThan(0);
+    const hostPanel = await rgba(page, `/api/panel.rgba?scale=${await page.evaluate(() => SCALE)}`);
+    const drawnPanel = await page.evaluate(() => {
+      const c = document.getElementById('panel');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    expect(drawnPanel).toEqual(hostPanel.data);
     // The histogram's low mark followed the clip.
     await expect(page.locator('#low-mark')).toHaveAttribute('x1', '40.5');
     await expect(page.locator('#matte-counts')).toContainText('below 40');

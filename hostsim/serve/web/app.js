@@ -59,13 +59,20 @@ async function steps(lines) {
 
 function panelQuery() { return `scale=${SCALE}${$('outlines').checked ? '&outlines' : ''}`; }
 
-// The reply's layout: the JSON's length and the JSON, then the panel's width,
-// height and RGBA bytes, then the view's width, height, channels and bytes,
+// The id of the panel picture the panel's canvas holds from a step's reply:
+// the next reply brings only what changed since it. 0 when the canvas was
+// painted otherwise.
+let heldPanel = 0;
+
+// The reply's layout: the JSON's length and the JSON; the panel picture's
+// id, width and height, the rectangle of it brought (x, y, width, height)
+// and its RGBA bytes; then the view's width, height, channels and bytes;
 // each number 32 bits, least significant byte first.
 async function postSteps(lines) {
   if (offline) return { ok: false, status: 0 };
   const win = viewWindow();
-  const query = `pictures&${panelQuery()}&${windowQuery(win)}`;
+  const since = heldPanel;
+  const query = `pictures&${panelQuery()}&since=${since}&${windowQuery(win)}`;
   const response = await fetch(`/api/steps?${query}`,
     { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines }).catch(() => null);
   if (!response) return { ok: false, status: 0 };
@@ -80,8 +87,9 @@ async function postSteps(lines) {
   const number = () => { const n = data.getUint32(at, true); at += 4; return n; };
   const bytes = (n) => { const b = buffer.slice(at, at + n); at += n; return b; };
   const reply = JSON.parse(new TextDecoder().decode(bytes(number())));
-  const panelWidth = number(), panelHeight = number();
-  const panel = toImage(bytes(panelWidth * panelHeight * 4), panelWidth, panelHeight);
+  const panel = { id: number(), width: number(), height: number(), since };
+  Object.assign(panel, { x: number(), y: number(), w: number(), h: number() });
+  panel.patch = toImage(bytes(panel.w * panel.h * 4), panel.w, panel.h);
   const viewWidth = number(), viewHeight = number(), channels = number();
   const view = { bytes: new Uint8Array(bytes(viewWidth * viewHeight * channels)), width: viewWidth, height: viewHeight, channels, win };
   if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
@@ -112,6 +120,31 @@ function paint(canvas, image) {
   canvas.getContext('2d').putImageData(image, 0, 0);
 }
 
+// The panel from a step's reply: the whole picture, or the rectangle that
+// changed since the one the canvas held when the step was sent. If the canvas
+// was painted otherwise meanwhile, the whole picture is fetched instead.
+async function paintPanel(panel) {
+  const canvas = $('panel');
+  if (!panel || panel.patch === undefined) {
+    heldPanel = 0;
+    paint(canvas, panel);
+    return panel;
+  }
+  const whole = panel.x === 0 && panel.y === 0 && panel.w === panel.width && panel.h === panel.height;
+  if (whole) {
+    paint(canvas, panel.patch);
+  } else if (heldPanel === panel.since && canvas.width === panel.width && canvas.height === panel.height) {
+    if (panel.patch) canvas.getContext('2d').putImageData(panel.patch, panel.x, panel.y);
+  } else {
+    heldPanel = 0;
+    const image = await pixels(`/api/panel.rgba?${panelQuery()}`);
+    paint(canvas, image);
+    return image;
+  }
+  heldPanel = panel.id;
+  return panel;
+}
+
 function frame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); }
 
 async function fetchPictures() {
@@ -128,9 +161,9 @@ async function draw(version, pictures) {
   if (version === drawnVersion) return;
   drawnVersion = version;
   drawing = (async () => {
-    const { panel, view } = await pictures();
+    const { panel: given, view } = await pictures();
     const fetched = performance.now();
-    paint($('panel'), panel);
+    const panel = await paintPanel(given);
     // The panel's column as wide as the panel, its captions wrapped under it.
     $('panel-area').style.width = `${Math.max(200, panel ? panel.width + 2 : 0)}px`;
     showGrey(view);
