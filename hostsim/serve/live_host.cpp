@@ -1,6 +1,7 @@
 #include "hostsim/serve/live_host.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "host/panel_interface.h"
@@ -293,11 +294,11 @@ LiveHost::Snapshot LiveHost::snapshot(const PanelRequest& panel, const ViewReque
   s.state = state_locked();
   SimHost& host = run_.host();
   Image now = paint_panel(host.panel(), host.options().channel_position, panel.scale, panel.outlines);
-  const bool held = sent_panel_id_ != 0 && static_cast<uint32_t>(panel.since) == sent_panel_id_;
+  const bool held = sent_panel_id_ != 0 && panel.since == sent_panel_id_;
   s.panel = panel_patch(held ? sent_panel_ : Image{}, now);
-  // 0 names no picture: the count passes it by when it wraps.
-  if (++sent_panel_id_ == 0) ++sent_panel_id_;
-  s.panel.id = sent_panel_id_;
+  // Ids from 1 to the largest the page's query may hold, then 1 again: 0 names no picture.
+  sent_panel_id_ = sent_panel_id_ == INT32_MAX ? 1 : sent_panel_id_ + 1;
+  s.panel.id = static_cast<uint64_t>(sent_panel_id_);
   sent_panel_ = std::move(now);
   s.view = view_bytes_locked(view);
   return s;

@@ -141,7 +141,7 @@ class LiveHost {
   // The panel picture the last step's reply brought, whole, and its id: the
   // next reply to the page that holds it brings only what changed.
   Image sent_panel_;
-  uint32_t sent_panel_id_ = 0;
+  int32_t sent_panel_id_ = 0;
 
   std::mutex events_mutex_;
   std::condition_variable events_ready_;
