@@ -79,13 +79,6 @@ ML_AVX2 Lanes lanes_of(const LevelFormula& f) {
                _mm_cvtsi32_si128(f.key_shift)};
 }
 
-template <bool kFlip, bool kCorrected>
-ML_AVX2 std::size_t write_with_points(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f,
-                                      const Lanes& lanes) {
-  return f.points ? write_levels<kFlip, kCorrected, true>(dst, src, n, lanes)
-                  : write_levels<kFlip, kCorrected, false>(dst, src, n, lanes);
-}
-
 }  // namespace
 
 bool has_avx2() {
@@ -98,12 +91,16 @@ bool has_avx2() {
 
 ML_AVX2 std::size_t write_levels_avx2(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
   const Lanes lanes = lanes_of(f);
+  // Per-point corrections come without the others: the search never joins them.
+  if (f.points)
+    return f.flip != 0 ? write_levels<true, false, true>(dst, src, n, lanes)
+                       : write_levels<false, false, true>(dst, src, n, lanes);
   const bool corrected = f.bias != 0 || f.top != 0xFFFF;
   if (f.flip != 0)
-    return corrected ? write_with_points<true, true>(dst, src, n, f, lanes)
-                     : write_with_points<true, false>(dst, src, n, f, lanes);
-  return corrected ? write_with_points<false, true>(dst, src, n, f, lanes)
-                   : write_with_points<false, false>(dst, src, n, f, lanes);
+    return corrected ? write_levels<true, true, false>(dst, src, n, lanes)
+                     : write_levels<true, false, false>(dst, src, n, lanes);
+  return corrected ? write_levels<false, true, false>(dst, src, n, lanes)
+                   : write_levels<false, false, false>(dst, src, n, lanes);
 }
 
 #else

@@ -298,7 +298,7 @@ LiveHost::Snapshot LiveHost::snapshot(const PanelRequest& panel, const ViewReque
   s.panel = panel_patch(held ? sent_panel_ : Image{}, now);
   // Ids from 1 to the largest the page's query may hold, then 1 again: 0 names no picture.
   sent_panel_id_ = sent_panel_id_ == INT32_MAX ? 1 : sent_panel_id_ + 1;
-  s.panel.id = static_cast<uint64_t>(sent_panel_id_);
+  s.panel.id = sent_panel_id_;
   sent_panel_ = std::move(now);
   s.view = view_bytes_locked(view);
   return s;

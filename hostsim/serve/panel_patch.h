@@ -11,7 +11,7 @@
 namespace hostsim {
 
 struct PanelPatch {
-  uint64_t id = 0;                // names the whole picture after the patch, for the page's next request
+  int32_t id = 0;                 // names the whole picture after the patch, for the page's next request
   int32_t width = 0, height = 0;  // of the whole picture
   Region rect;                    // where the pixels go; empty when nothing changed
   Image pixels;                   // the rectangle's, RGBA

@@ -58,6 +58,21 @@ test.describe.serial('the live host', () => {
       return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
     });
     expect(drawnPanel).toEqual(hostPanel.data);
+    // A reply to the page that holds the last picture brings a small
+    // rectangle; to one that holds none, the whole panel. The clip goes
+    // back where it was.
+    const patchOf = (lines, since) => page.evaluate(async ([l, s]) => {
+      const r = await fetch(`/api/steps?pictures&scale=${SCALE}&since=${s}&x=0&y=0&w=1&h=1&width=1&height=1`,
+        { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: l });
+      const d = new DataView(await r.arrayBuffer());
+      const at = (k) => d.getUint32(4 + d.getUint32(0, true) + 4 * k, true);
+      return { id: at(0), width: at(1), height: at(2), w: at(5), h: at(6) };
+    }, [lines, since]);
+    const up = await patchOf('slide start 1\n', 0);
+    expect([up.w, up.h]).toEqual([up.width, up.height]);
+    const down = await patchOf('slide start -1\n', up.id);
+    expect(down.w * down.h).toBeGreaterThan(0);
+    expect(down.w * down.h).toBeLessThan((down.width * down.height) / 4);
     // The histogram's low mark followed the clip.
     await expect(page.locator('#low-mark')).toHaveAttribute('x1', '40.5');
     await expect(page.locator('#matte-counts')).toContainText('below 40');
