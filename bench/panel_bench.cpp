@@ -1,9 +1,11 @@
-// One repaint of the panel, and one minislider step from the event to the
-// finished preview, through hostsim.
+// One repaint of the panel, one minislider step from the event to the
+// finished preview, through hostsim, and the live view's reduction of that
+// preview to the size a page shows it.
 #include <benchmark/benchmark.h>
 
 #include "alphaview/panel.h"
 #include "host/panel_interface.h"
+#include "hostsim/files/viewer_picture.h"
 #include "hostsim/sim/sample_image.h"
 #include "support/plugin_rig.h"
 
@@ -33,9 +35,27 @@ void bench_minislider_step(benchmark::State& state) {
   }
 }
 
+// The grey preview of a frame shrunk, extremes kept, to the live page's fitted
+// view at 1600x1000: what every step's reply carries.
+void bench_live_view(benchmark::State& state) {
+  const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  PluginRig rig(sample(w, h));
+  rig.open_panel();
+  rig.host.msg(EVT_MINISLIDER_MOVED, {CTL_START, 1});
+  const hostsim::ChannelOrder& order = rig.host.options().channel_position;
+  for (auto _ : state) benchmark::DoNotOptimize(hostsim::shrunk_view(rig.host.destination(), order, 1041, 586));
+}
+
 }  // namespace
 
 BENCHMARK(bench_draw_panel)->Name("draw_panel");
 BENCHMARK(bench_minislider_step)->Name("minislider_step/w:1920/h:1080")->Unit(benchmark::kMillisecond);
+
+BENCHMARK(bench_live_view)
+    ->Name("live_view")
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -139,10 +139,9 @@ std::string plots_html(const std::vector<ReportFrame>& frames) {
 
 }  // namespace
 
-MatteStats stats_at_panel_clips(const Image& source, const Panel& panel) {
+MatteStats stats_at_panel_clips(const std::array<uint64_t, 256>& histogram, size_t pixels, const Panel& panel) {
   const PanelNumbers clips = printed_numbers(panel);
-  return matte_stats(source.pixels.data(), source.pixels.size(), std::max(clips.low, 0),
-                     clips.high >= 0 ? clips.high : 255);
+  return matte_stats_of_histogram(histogram, pixels, std::max(clips.low, 0), clips.high >= 0 ? clips.high : 255);
 }
 
 Json stats_json(const MatteStats& s, bool with_histogram) {

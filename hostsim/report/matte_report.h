@@ -85,9 +85,9 @@ class ReportCollector {
 // context frames are neighbours, never judged.
 void judge_frames(std::vector<ReportFrame>& frames, const ReportThresholds& thresholds);
 
-// The image's own alpha counted for the clips the panel shows (0 and 255
-// before it has printed them).
-MatteStats stats_at_panel_clips(const Image& source, const Panel& panel);
+// An image's alpha histogram, of pixels pixels, counted for the clips the
+// panel shows (0 and 255 before it has printed them).
+MatteStats stats_at_panel_clips(const std::array<uint64_t, 256>& histogram, size_t pixels, const Panel& panel);
 
 // The counts as the report and the live host give them, with the histogram
 // when asked.

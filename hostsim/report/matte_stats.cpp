@@ -64,6 +64,13 @@ MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_
   return counted(s, count, low, high);
 }
 
+MatteStats matte_stats_of_histogram(const std::array<uint64_t, 256>& histogram, size_t count, int32_t low,
+                                    int32_t high) {
+  MatteStats s;
+  s.histogram = histogram;
+  return counted(s, count, low, high);
+}
+
 MatteStats matte_stats_of_alpha(const uint8_t* alpha, size_t count, int32_t low, int32_t high) {
   MatteStats s;
   byte_histogram(alpha, count, 1, s.histogram);

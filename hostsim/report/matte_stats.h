@@ -25,6 +25,9 @@ void alpha_histogram(const uint32_t* pixels, size_t count, std::array<uint64_t, 
 
 // The histogram and the counts for the clips low and high.
 MatteStats matte_stats(const uint32_t* pixels, size_t count, int32_t low, int32_t high);
+// The counts for the clips low and high of a histogram already made.
+MatteStats matte_stats_of_histogram(const std::array<uint64_t, 256>& histogram, size_t count, int32_t low,
+                                    int32_t high);
 // The same of alpha bytes, one a pixel.
 MatteStats matte_stats_of_alpha(const uint8_t* alpha, size_t count, int32_t low, int32_t high);
 

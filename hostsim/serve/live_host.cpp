@@ -9,6 +9,7 @@
 #include "hostsim/engine/session.h"
 #include "hostsim/files/panel_painter.h"
 #include "hostsim/files/viewer_picture.h"
+#include "hostsim/report/matte_stats.h"
 #include "hostsim/serve/page_state.h"
 
 namespace fs = std::filesystem;
@@ -267,8 +268,18 @@ Json LiveHost::make_state_locked() {
                out_,
                controller_,
                last_outcome_.error,
-               last_outcome_.plugin_ms};
+               last_outcome_.plugin_ms,
+               source_histogram_locked()};
   return page_state(m);
+}
+
+const std::array<uint64_t, 256>& LiveHost::source_histogram_locked() {
+  const SimHost& host = run_.host();
+  if (histogram_serial_ != host.source_serial()) {
+    alpha_histogram(host.source().pixels.data(), host.source().pixels.size(), source_histogram_);
+    histogram_serial_ = host.source_serial();
+  }
+  return source_histogram_;
 }
 
 Image LiveHost::panel_picture(const PanelRequest& panel) {

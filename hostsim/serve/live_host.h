@@ -5,6 +5,7 @@
 // the panel, the view and the state, and follows events as they happen.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -117,6 +118,7 @@ class LiveHost {
   void publish(const std::string& kind, const nlohmann::ordered_json& data);
   nlohmann::ordered_json state_locked();  // made once a version
   nlohmann::ordered_json make_state_locked();
+  const std::array<uint64_t, 256>& source_histogram_locked();
   ViewBytes view_bytes_locked(const ViewRequest& view);
 
   HostRun& run_;
@@ -135,9 +137,13 @@ class LiveHost {
   uint64_t version_ = 0;  // moves on with every change of what state() shows
   std::string controller_;
   // The state of the version it was made for: a step's reply and its event
-  // share one, and each holds a pass over the image's alpha.
+  // share one.
   nlohmann::ordered_json state_made_;
   uint64_t state_made_for_ = UINT64_MAX;
+  // The current source's alpha histogram, and the source it was made of: a
+  // clip's step changes the counts, not the image.
+  std::array<uint64_t, 256> source_histogram_{};
+  uint64_t histogram_serial_ = 0;
   // The panel picture the last step's reply brought, whole, and its id: the
   // next reply to the page that holds it brings only what changed.
   Image sent_panel_;

@@ -88,7 +88,7 @@ Json page_state(const PageMoment& m) {
   const Panel& panel = host.panel();
   j["panel"] = panel_json(panel);
   // The current image's alpha and what the clips on the panel make of it.
-  j["matte"] = stats_json(stats_at_panel_clips(host.source(), panel), true);
+  j["matte"] = stats_json(stats_at_panel_clips(m.source_histogram, host.source().pixels.size(), panel), true);
   Json layers = Json::array();
   for (const Layer& l : project.layers)
     layers.push_back({{"name", utf8_name(l.name)}, {"first", l.first_image}, {"last", l.last_image()}});

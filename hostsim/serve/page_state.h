@@ -3,6 +3,7 @@
 // waiting, the files saved, who has control), made from the run's units.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct PageMoment {
   const std::string& controller;  // the page that acts
   const std::string& error;       // of the last steps, or empty
   double plugin_ms;               // their time inside the plug-in
+  // The current source's alpha histogram: made once a source, not once a step.
+  const std::array<uint64_t, 256>& source_histogram;
 };
 
 nlohmann::ordered_json page_state(const PageMoment& moment);

@@ -1,5 +1,7 @@
 #include "hostsim/serve/step_reply.h"
 
+#include "hostsim/files/pack_bits.h"
+
 namespace hostsim {
 
 std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& panel, const ViewBytes& view) {
@@ -19,7 +21,15 @@ std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& pan
   number(static_cast<size_t>(view.width));
   number(static_cast<size_t>(view.height));
   number(static_cast<size_t>(view.channels));
-  out += view.bytes;
+  if (view.channels != 1) {
+    number(view.bytes.size());
+    out += view.bytes;
+    return out;
+  }
+  std::string packed;
+  append_pack_bits(reinterpret_cast<const uint8_t*>(view.bytes.data()), view.bytes.size(), packed);
+  number(packed.size());
+  out += packed;
   return out;
 }
 

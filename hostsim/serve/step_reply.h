@@ -18,7 +18,9 @@ namespace hostsim {
 //   the panel picture's id, width and height, then the rectangle of it the
 //   reply brings (x, y, width, height) and that rectangle's RGBA bytes row
 //   after row: all of it, or what changed since the picture the page holds;
-//   the view's width, height and channels (1 grey, 4 RGBA), its bytes.
+//   the view's width, height and channels (1 grey, 4 RGBA), the length of
+//   its bytes as they follow, and the bytes: grey ones packed as PackBits
+//   (pack_bits.h), RGBA ones as they are.
 std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& panel, const ViewBytes& view);
 
 }  // namespace hostsim

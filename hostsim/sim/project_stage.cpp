@@ -24,6 +24,7 @@ void ProjectStage::present_current() {
   } else {
     source_ = content(project_.layers[project_.current_layer], project_.current_image);
   }
+  ++source_serial_;
   destination_ = source_;
   source_block_ = PixelBlock{source_.width, source_.height, {0, 1, 2, 3}, source_.pixels.data()};
   destination_block_ = PixelBlock{destination_.width, destination_.height, {0, 1, 2, 3}, destination_.pixels.data()};

@@ -31,6 +31,9 @@ class ProjectStage {
 
   const Project& project() const { return project_; }
   const Image& source() const { return source_; }
+  // Moves on each time a source is presented, so that what is worked out
+  // from a source can be kept until another comes.
+  uint64_t source_serial() const { return source_serial_; }
   const Image& destination() const { return destination_; }
   Image& destination() { return destination_; }
 
@@ -69,6 +72,7 @@ class ProjectStage {
   PixelBlock source_block_{};
   PixelBlock destination_block_{};
   Image source_;
+  uint64_t source_serial_ = 0;
   Image destination_;
   Project project_;
   std::optional<Project> undo_point_;

@@ -70,6 +70,7 @@ class SimHost {
 
   // The images the record presents now.
   const Image& source() const { return stage_.source(); }
+  uint64_t source_serial() const { return stage_.source_serial(); }
   const Image& destination() const { return stage_.destination(); }
 
   // The project as it stands now: the current image's live destination is

@@ -268,6 +268,20 @@ test('playback runs the range back and forth through the plug-in\'s image button
   for (let i = 1; i < played.length; ++i) expect(Math.abs(played[i] - played[i - 1])).toBeLessThanOrEqual(1);
   expect(played.every((n) => n >= 2 && n <= 4)).toBe(true);
   expect(played.filter((n) => n === 4).length).toBeGreaterThanOrEqual(2);
+  // The matte's counts follow the image the steps reach: image 1 of the layer
+  // is the one whose alpha differs from the images played.
+  const alphas = async (number) => {
+    const histogram = new Array(256).fill(0), image = await rgba(page, `/api/image.rgba?layer=1&number=${number}`);
+    for (let i = 3; i < image.data.length; i += 4) ++histogram[image.data[i]];
+    return histogram;
+  };
+  for (let n = await page.evaluate(() => state.image.number); n > 1; --n) {
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(() => page.evaluate(() => state.image.number)).toBe(n - 1);
+  }
+  const now = await page.evaluate(async () => (await fetch('/api/state')).json());
+  expect(now.matte.histogram).toEqual(await alphas(1));
+  expect(now.matte.histogram).not.toEqual(await alphas(4));
   await page.close();
   expect(await host.stop(), host.log()).toBe(0);
 });

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hostsim/files/pack_bits.h"
 #include "hostsim/files/viewer_picture.h"
 
 namespace {
@@ -89,6 +94,61 @@ TEST(ViewerPicture, ARegionIsShownAsThePartCutOut) {
   const auto beyond = hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), {250, 150, 500, 500}, 0, 0);
   EXPECT_EQ(beyond.width, 50);
   EXPECT_EQ(beyond.height, 50);
+}
+
+// PackBits read back as the page reads it; empty when a header would run
+// past the end or 128 (never written) appears.
+std::vector<uint8_t> unpacked(const std::string& packed) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < packed.size();) {
+    const auto h = static_cast<uint8_t>(packed[i++]);
+    const size_t n = h < 128 ? h + 1u : 257u - h;
+    if (h == 128 || i + (h < 128 ? n : 1) > packed.size()) return {};
+    if (h < 128) {
+      out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(i),
+                 packed.begin() + static_cast<std::ptrdiff_t>(i + n));
+      i += n;
+    } else {
+      out.insert(out.end(), n, static_cast<uint8_t>(packed[i++]));
+    }
+  }
+  return out;
+}
+
+// Runs and literals across the 128-byte limit of a header, pairs inside
+// literals, grain: each packs to what unpacks to itself, grain grows by no
+// more than a header in 128 bytes, a matte's black and white runs shrink.
+TEST(ViewerPicture, AGreyViewPacksAndUnpacksToItself) {
+  std::mt19937 random(7);
+  const auto grain = [&](size_t n) {
+    std::vector<uint8_t> b(n);
+    for (uint8_t& v : b) v = static_cast<uint8_t>(random());
+    return b;
+  };
+  const auto run = [](size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); };
+  const auto joined = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> b;
+    for (const auto& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  const std::vector<uint8_t> pairs = {1, 1, 2, 3, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9};
+  const std::vector<std::vector<uint8_t>> cases = {
+      {},           {42},          run(2, 0),  run(3, 255),  run(128, 0),  run(129, 0), run(300, 255),
+      grain(127),   grain(128),    grain(129), grain(1000),  pairs,        joined({grain(5), run(3, 9), grain(200)}),
+      joined({run(1041 * 40, 0), grain(77), run(2000, 255), {0, 0}, grain(130), run(1041, 0)}),
+  };
+  for (const auto& bytes : cases) {
+    std::string packed;
+    hostsim::append_pack_bits(bytes.data(), bytes.size(), packed);
+    EXPECT_EQ(unpacked(packed), bytes) << bytes.size() << " bytes";
+    EXPECT_LE(packed.size(), bytes.size() + (bytes.size() + 127) / 128) << bytes.size() << " bytes";
+  }
+  std::string packed = "kept";
+  const auto matte = joined({run(100000, 0), grain(500), run(50000, 255)});
+  hostsim::append_pack_bits(matte.data(), matte.size(), packed);
+  EXPECT_EQ(packed.substr(0, 4), "kept");
+  EXPECT_LT(packed.size(), 4u + 3000u);
+  EXPECT_EQ(unpacked(packed.substr(4)), matte);
 }
 
 }  // namespace

@@ -58,22 +58,33 @@ function viewWindow() {
 
 function windowQuery(win) { return `x=${win.x}&y=${win.y}&w=${win.w}&h=${win.h}&width=${win.fitW}&height=${win.fitH}`; }
 
+// The RGBA word of each grey level, least significant byte red: opaque grey,
+// or with the levels drawn pure black and pure white marked.
+function greyPalette(marked) {
+  const words = new Uint32Array(256);
+  for (let g = 0; g < 256; ++g) words[g] = 0xFF000000 | (g * 0x010101);
+  if (marked) { words[0] = CLIPPED_BLACK; words[255] = CLIPPED_WHITE; }
+  return words;
+}
+const GREY_PALETTES = [greyPalette(false), greyPalette(true)];
+
 // The host's bytes as a canvas of their own size: grey spread into opaque
-// RGBA words (the clipped pixels marked when asked for), RGBA as it is.
-function toCanvas(raw, marked) {
-  const canvas = document.createElement('canvas');
-  canvas.width = Math.max(1, raw.width);
-  canvas.height = Math.max(1, raw.height);
+// RGBA words (the clipped pixels marked when asked for), RGBA as it is. The
+// canvas a layer had, and its pixels, are drawn again when the size is the
+// same: a step's view is a new picture of the same size, every few ms.
+function toCanvas(raw, marked, reuse) {
+  const width = Math.max(1, raw.width), height = Math.max(1, raw.height);
+  const same = reuse && reuse.width === width && reuse.height === height && reuse.pixels;
+  const canvas = same ? reuse : document.createElement('canvas');
+  if (!same) { canvas.width = width; canvas.height = height; }
   if (!(raw.width > 0 && raw.height > 0)) return canvas;
-  const image = new ImageData(raw.width, raw.height);
+  const image = same ? reuse.pixels : new ImageData(raw.width, raw.height);
+  canvas.pixels = image;
   if (raw.channels === 4) {
     image.data.set(raw.bytes.subarray(0, image.data.length));
   } else {
-    const words = new Uint32Array(image.data.buffer), grey = raw.bytes;
-    for (let i = 0; i < words.length; ++i) {
-      const g = grey[i];
-      words[i] = marked && g === 0 ? CLIPPED_BLACK : marked && g === 255 ? CLIPPED_WHITE : 0xFF000000 | (g * 0x010101);
-    }
+    const words = new Uint32Array(image.data.buffer), grey = raw.bytes, palette = GREY_PALETTES[marked ? 1 : 0];
+    for (let i = 0; i < words.length; ++i) words[i] = palette[grey[i]];
   }
   canvas.getContext('2d').putImageData(image, 0, 0);
   return canvas;
@@ -136,7 +147,7 @@ function zoomLabel() {
 
 // A grey view from the host: kept with the region it shows, and drawn.
 function showGrey(raw) {
-  viewer.grey = { raw, win: raw.win, zoom: raw.win.zoom, canvas: toCanvas(raw, viewer.clips) };
+  viewer.grey = { raw, win: raw.win, zoom: raw.win.zoom, canvas: toCanvas(raw, viewer.clips, viewer.grey && viewer.grey.canvas) };
   ++greyEpoch;
   drawView();
   readAgain();
@@ -155,7 +166,7 @@ async function fetchSource(win) {
   viewer.sourceKey = key;
   const raw = await rawPicture(`/api/view.bytes?source&${windowQuery(win)}`).catch(() => null);
   if (!raw || key !== viewer.sourceKey) return;
-  viewer.source = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false) };
+  viewer.source = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false, viewer.source && viewer.source.canvas) };
   drawView();
 }
 
@@ -297,7 +308,7 @@ function show(mode) {
 function markClips(on) {
   viewer.clips = on;
   $('clips').checked = on;
-  if (viewer.grey) viewer.grey.canvas = toCanvas(viewer.grey.raw, on);
+  if (viewer.grey) viewer.grey.canvas = toCanvas(viewer.grey.raw, on, viewer.grey.canvas);
   drawView();
 }
 
