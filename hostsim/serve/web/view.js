@@ -73,11 +73,11 @@ const GREY_PALETTES = [greyPalette(false), greyPalette(true)];
 // canvas a layer had, and its pixels, are drawn again when the size is the
 // same: a step's view is a new picture of the same size, every few ms.
 function toCanvas(raw, marked, reuse) {
-  const width = Math.max(1, raw.width), height = Math.max(1, raw.height);
-  const same = reuse && reuse.width === width && reuse.height === height && reuse.pixels;
+  const empty = !(raw.width > 0 && raw.height > 0);
+  const same = !empty && reuse && reuse.width === raw.width && reuse.height === raw.height && reuse.pixels;
   const canvas = same ? reuse : document.createElement('canvas');
-  if (!same) { canvas.width = width; canvas.height = height; }
-  if (!(raw.width > 0 && raw.height > 0)) return canvas;
+  if (!same) { canvas.width = Math.max(1, raw.width); canvas.height = Math.max(1, raw.height); }
+  if (empty) return canvas;
   const image = same ? reuse.pixels : new ImageData(raw.width, raw.height);
   canvas.pixels = image;
   if (raw.channels === 4) {
