@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,40 @@ hostsim::Image cropped(const hostsim::Image& image, hostsim::Region r) {
 
 // A region of the view is shown exactly as that part cut out would be, at
 // any size, grey or in colour; a region beyond the image is cut to it.
+// Each pixel shown is, of the block it covers, the extreme further from the
+// block's mean (the low one on a tie): worked out here block by block, the
+// plain way, and compared at shrinks where blocks are one or two columns
+// wide, two or three, and more, with rows the same.
+TEST(ViewerPicture, AShrunkGreyViewTakesEachBlocksFurtherExtreme) {
+  hostsim::Image view = hostsim::make_image(640, 360);
+  std::mt19937 random(11);
+  for (uint32_t& p : view.pixels) p = (random() % 4 == 0 ? random() & 0xFFu : (random() % 2) * 255u) * 0x01010101u;
+  const auto level = [&](int64_t x, int64_t y) { return view.pixels[static_cast<size_t>(y * view.width + x)] & 0xFFu; };
+  const auto bounds = [](int64_t length, int64_t n, int64_t i) { return i * length / n; };
+  for (const auto& [w, h] : {std::pair{600, 350}, {427, 240}, {321, 181}, {250, 140}, {200, 113}, {97, 61}}) {
+    const auto shown = hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), w, h);
+    ASSERT_EQ(shown.channels, 1);
+    size_t wrong = 0;
+    for (int64_t j = 0; j < shown.height; ++j)
+      for (int64_t i = 0; i < shown.width; ++i) {
+        const int64_t x0 = bounds(view.width, shown.width, i), y0 = bounds(view.height, shown.height, j);
+        const int64_t x1 = std::max(x0 + 1, bounds(view.width, shown.width, i + 1));
+        const int64_t y1 = std::max(y0 + 1, bounds(view.height, shown.height, j + 1));
+        uint32_t low = 255, high = 0, sum = 0;
+        for (int64_t y = y0; y < y1; ++y)
+          for (int64_t x = x0; x < x1; ++x) {
+            low = std::min(low, level(x, y));
+            high = std::max(high, level(x, y));
+            sum += level(x, y);
+          }
+        const auto count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+        const uint32_t want = high * count - sum > sum - low * count ? high : low;
+        if (static_cast<uint8_t>(shown.bytes[static_cast<size_t>(j * shown.width + i)]) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0u) << "shrunk to " << shown.width << "x" << shown.height;
+  }
+}
+
 TEST(ViewerPicture, ARegionIsShownAsThePartCutOut) {
   hostsim::Image view = hostsim::make_image(300, 200);
   for (size_t i = 0; i < view.pixels.size(); ++i) view.pixels[i] = ((i * 37 + i / 300 * 11) & 0xFFu) * 0x01010101u;

@@ -34,8 +34,11 @@ async function post(path, body) {
 
 // Session lines run by the host, one step a line; the reply brings the state
 // after them and the panel and the view as they are then, in one body.
+// Unless told not to, a step ends once its picture is on screen; playback's
+// ends once it is drawn, so that the next image's step is not held back a
+// frame (the picture goes on screen with the next frame all the same).
 let ownSteps = 0;  // steps of this page's running: their replies draw them, not the events
-async function steps(lines) {
+async function steps(lines, { untilOnScreen = true } = {}) {
   window.mlMostInFlight = Math.max(window.mlMostInFlight, ++ownSteps);
   try {
     const sent = performance.now();
@@ -44,7 +47,7 @@ async function steps(lines) {
     if (reply.ok) say('');
     if (reply.state) {
       state = reply.state;
-      if (reply.pictures) await draw(state.version, async () => reply.pictures);
+      if (reply.pictures) await draw(state.version, async () => reply.pictures, untilOnScreen);
       await render();
     } else {
       await refresh();
@@ -180,8 +183,9 @@ async function fetchPictures() {
 }
 
 // The panel and the view of a state's version, from pictures(): one drawing
-// at a time, and a version already drawn is not drawn again.
-async function draw(version, pictures) {
+// at a time, and a version already drawn is not drawn again. Done once the
+// drawing is on screen, or once it is drawn.
+async function draw(version, pictures, untilOnScreen = true) {
   while (drawing) await drawing;
   if (version === drawnVersion) return;
   drawnVersion = version;
@@ -192,7 +196,7 @@ async function draw(version, pictures) {
     // The panel's column as wide as the panel, its captions wrapped under it.
     $('panel-area').style.width = `${Math.max(200, panel ? panel.width + 2 : 0)}px`;
     showGrey(view);
-    await frame();
+    if (untilOnScreen) await frame();
     window.mlPaint = { fetched, shown: performance.now() };
   })();
   try {

@@ -37,20 +37,24 @@ async function play() {
   player.times = [];
   $('play').textContent = 'Stop';
   $('play').setAttribute('aria-pressed', 'true');
+  // Each image is due a frame after the last one's time, not after its step
+  // ended: a slow step is made up by a shorter rest after the next.
+  let due = performance.now();
   while (player.on) {
-    const started = performance.now();
     const [low, high] = playRange();
     const n = state.image.number;
     if (n >= high) player.direction = -1;
     else if (n <= low) player.direction = 1;
-    const reply = await steps(player.direction > 0 ? 'click next-image' : 'click prev-image');
+    const reply = await steps(player.direction > 0 ? 'click next-image' : 'click prev-image', { untilOnScreen: false });
     if (!reply.ok || state.question) break;
     ++player.frames;
     player.times.push(performance.now());
     if (player.times.length > 25) player.times.shift();
     showCounter();
-    const rest = started + FRAME_MS - performance.now();
+    due += FRAME_MS;
+    const rest = due - performance.now();
     if (rest > 0) await sleep(rest);
+    else if (rest < -FRAME_MS) due = performance.now();  // far behind: the clock starts again, no rush to catch up
   }
   stopPlaying();
 }
