@@ -15,25 +15,27 @@ auto position_of(Images& images, KeptImages::Key key) {
 
 }  // namespace
 
-const Image* find_kept(KeptImages& kept, KeptImages::Key key) {
+std::optional<Image> take_kept(KeptImages& kept, KeptImages::Key key) {
   const auto it = position_of(kept.images, key);
-  if (it == kept.images.end()) return nullptr;
-  kept.images.splice(kept.images.begin(), kept.images, it);
-  return &kept.images.front().second;
+  if (it == kept.images.end()) return std::nullopt;
+  std::optional<Image> taken(std::move(it->second));
+  kept.bytes -= size_of(*taken);
+  kept.images.erase(it);
+  return taken;
 }
 
 bool is_kept(const KeptImages& kept, KeptImages::Key key) {
   return position_of(kept.images, key) != kept.images.end();
 }
 
-void keep_image(KeptImages& kept, KeptImages::Key key, const Image& image) {
+void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image) {
   const size_t size = size_of(image);
-  if (size > kept.budget || find_kept(kept, key) != nullptr) return;
+  if (size > kept.budget || is_kept(kept, key)) return;
   while (kept.bytes + size > kept.budget) {
     kept.bytes -= size_of(kept.images.back().second);
     kept.images.pop_back();
   }
-  kept.images.emplace_front(key, image);
+  kept.images.emplace_front(key, std::move(image));
   kept.bytes += size;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <utility>
 
 #include "hostsim/base/image.h"
@@ -20,13 +21,15 @@ struct KeptImages {
   std::list<std::pair<Key, Image>> images;  // the one used last first
 };
 
-// The image kept under key, made the one used last; null when none is.
-const Image* find_kept(KeptImages& kept, KeptImages::Key key);
+// The image kept under key, taken out: the host holds it while it is shown
+// and gives it back when it lets it go. Empty when none is kept.
+std::optional<Image> take_kept(KeptImages& kept, KeptImages::Key key);
 
 bool is_kept(const KeptImages& kept, KeptImages::Key key);
 
-// Keeps a copy of image under key, dropping those used longest ago until
-// the budget holds; an image larger than the whole budget is not kept.
-void keep_image(KeptImages& kept, KeptImages::Key key, const Image& image);
+// Keeps image under key as the one used last, dropping those used longest
+// ago until the budget holds; an image larger than the whole budget, or one
+// already kept, is not kept.
+void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image);
 
 }  // namespace hostsim

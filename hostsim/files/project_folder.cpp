@@ -239,24 +239,25 @@ void offer_next(const std::vector<std::string>& layer_files, size_t layer, size_
     if (!is_kept(kept, {layer, next})) background->read_ahead(layer_files[next], channels, choice);
 }
 
-// Reads an image of the project when it is shown, from those kept when it
-// is there, and offers the reader the images after it. A file without alpha is
+KeptImages::Key kept_key(const Layer& layer, int32_t number) {
+  return {static_cast<size_t>(layer.id - 1), static_cast<size_t>(number - layer.first_image)};
+}
+
+// Reads an image of the project when it is shown, or takes it from those
+// kept, and offers the reader the images after it. A file without alpha is
 // told once a layer: the host shows it opaque.
 std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& folder, const ChannelOrder& channels,
                                                            const ImageStore& formats, const FolderScope& scope,
-                                                           ImageNotices notices) {
+                                                           ImageNotices notices, std::shared_ptr<KeptImages> kept) {
   auto told_opaque = std::make_shared<std::vector<bool>>(folder.files.size(), false);
-  auto kept = std::make_shared<KeptImages>();
-  kept->budget = scope.kept_bytes;
   return [files = folder.files, channels, store = &formats, choice = scope.choice, notices, told_opaque, kept](
              const Layer& layer, int32_t number) {
     if (notices.stopping && notices.stopping()) return Image{};
-    const auto l = static_cast<size_t>(layer.id - 1);
+    const auto [l, index] = kept_key(layer, number);
     const auto& layer_files = files[l];
-    const auto index = static_cast<size_t>(number - layer.first_image);
-    if (const Image* known = find_kept(*kept, {l, index})) {
+    if (std::optional<Image> known = take_kept(*kept, {l, index})) {
       offer_next(layer_files, l, index, *store, channels, choice, *kept);
-      return *known;
+      return std::move(*known);
     }
     Problem problem;
     ImageFacts facts;
@@ -271,7 +272,6 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
       notices.warning({layer_files[index], "has no alpha channel: the host shows it opaque, as every image of layer " +
                                                layer.name + " without one"});
     }
-    keep_image(*kept, {l, index}, *image);
     return std::move(*image);
   };
 }
@@ -304,7 +304,14 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
     if (!add_layer(folder, order[position].name, position, frames_only, dir, scope, out)) return out;
   }
   out.project.current_image = out.project.layers[0].first_image;
-  out.project.loader = project_loader(out, channel_position, formats, scope, std::move(notices));
+  // What the host lets go unchanged is kept, up to the budget, and taken
+  // from there the next time it is shown.
+  auto kept = std::make_shared<KeptImages>();
+  kept->budget = scope.kept_bytes;
+  out.project.loader = project_loader(out, channel_position, formats, scope, std::move(notices), kept);
+  out.project.unloader = [kept](const Layer& layer, int32_t number, Image&& content) {
+    keep_image(*kept, kept_key(layer, number), std::move(content));
+  };
   return out;
 }
 

@@ -353,6 +353,9 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
     content = *slot;
   } else if (project.loader) {
     content = project.loader(l, number);
+    Image picture = rgba_picture(content, host.options().channel_position);
+    if (project.unloader) project.unloader(l, number, std::move(content));
+    return picture;
   }
   return rgba_picture(content, host.options().channel_position);
 }

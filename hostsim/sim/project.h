@@ -37,6 +37,10 @@ struct Project {
   // Gives the content of an image the first time it is shown; null when every
   // slot is filled from the start.
   std::function<Image(const Layer&, int32_t number)> loader;
+  // Takes back, unchanged, what the loader gave when the host lets it go, so
+  // that a loader keeping images hands them out again without a copy; null
+  // when it keeps none.
+  std::function<void(const Layer&, int32_t number, Image&& content)> unloader;
 };
 
 // A project of one layer holding one image.

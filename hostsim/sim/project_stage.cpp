@@ -44,7 +44,10 @@ void ProjectStage::commit_current(bool leaving) {
   if (!layer.has_image(project_.current_image)) return;
   ImageSlot& slot = layer.slot(project_.current_image);
   if (slot.content && *slot.content == destination_) {
-    if (leaving && !slot.changed && project_.loader) slot.content.reset();
+    if (leaving && !slot.changed && project_.loader) {
+      if (project_.unloader) project_.unloader(layer, project_.current_image, std::move(*slot.content));
+      slot.content.reset();
+    }
     return;
   }
   slot.content = destination_;

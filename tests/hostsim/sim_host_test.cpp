@@ -252,6 +252,37 @@ TEST(SimHost, PutBlockRunFindsItsRowAgainAfterTheDestinationChanged) {
 
 // An undo changes something only when an image was committed with new
 // content since the undo point: the live host says "nothing to undo" else.
+// An image the host leaves unchanged goes back to the loader that gave it,
+// as it was given; one the plug-in changed stays in the project and is
+// given back to no one.
+TEST(SimHost, AnImageLeftUnchangedGoesBackToItsLoader) {
+  hostsim::Project project;
+  hostsim::Layer layer;
+  layer.id = 1;
+  layer.name = "a";
+  layer.images.resize(3);
+  project.layers.push_back(layer);
+  std::vector<int32_t> loaded, given_back;
+  project.loader = [&](const hostsim::Layer&, int32_t number) {
+    loaded.push_back(number);
+    return hostsim::make_image(2, 2, 0xFF000000u | static_cast<uint32_t>(number));
+  };
+  project.unloader = [&](const hostsim::Layer&, int32_t number, hostsim::Image&& content) {
+    EXPECT_EQ(content.pixels[0], 0xFF000000u | static_cast<uint32_t>(number));
+    given_back.push_back(number);
+  };
+  SimHost host(std::move(project));
+  host_command(host.record(), "tv_layerimage 1", nullptr);
+  const uint32_t grey = 0x80808080u;
+  host_put_block(host.record(), &grey, 0, 0, 1, 1, 0, 0);
+  host_command(host.record(), "tv_layerimage 2", nullptr);
+  host_command(host.record(), "tv_layerimage 1", nullptr);
+  EXPECT_EQ(loaded, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(given_back, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(host.source().pixels[0], grey);
+  EXPECT_TRUE(host.violations().empty());
+}
+
 TEST(SimHost, UndoableOnlyAfterAnImageChangedSinceTheUndoPoint) {
   hostsim::Project project;
   hostsim::Layer layer;

@@ -116,10 +116,11 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
       std::string::npos);
 }
 
-// A viewer's project keeps the images it showed, up to its bytes, and takes
-// them from memory when shown again: a file changed on disk since still
-// shows as it was read. The image used longest ago is the first to go, and
-// without a budget every showing reads the file again.
+// A viewer's project keeps the images the host gave back, up to its bytes,
+// and hands them out again from memory: a file changed on disk since still
+// shows as it was read. The image given back longest ago is the first to go,
+// without a budget every showing reads the file again, and an image handed
+// out and not given back is read again.
 TEST(ProjectFolder, ShownImagesAreKeptUpToTheBudget) {
   TempDir dir;
   const size_t one_image = 8 * 6 * 4;
@@ -141,11 +142,16 @@ TEST(ProjectFolder, ShownImagesAreKeptUpToTheBudget) {
     const hostsim::ProjectFolder folder = hostsim::open_project_folder(shots.string(), kRgba, kFormats, {}, scope);
     ASSERT_EQ(folder.error.text(), "");
     const hostsim::Layer& l = folder.project.layers[0];
-    EXPECT_EQ(folder.project.loader(l, 1).width, 8);
-    EXPECT_EQ(folder.project.loader(l, 2).width, 8);
+    for (int32_t n = 1; n <= 2; ++n) {
+      hostsim::Image shown = folder.project.loader(l, n);
+      EXPECT_EQ(shown.width, 8);
+      folder.project.unloader(l, n, std::move(shown));
+    }
     for (int n = 1; n <= 2; ++n) write_frame(n, 9);
     EXPECT_EQ(folder.project.loader(l, 2).width, c.want_second) << "budget " << c.budget;
     EXPECT_EQ(folder.project.loader(l, 1).width, c.want_first) << "budget " << c.budget;
+    // Handed out above and not given back: read from the file again.
+    EXPECT_EQ(folder.project.loader(l, 1).width, 9) << "budget " << c.budget;
   }
 }
 
