@@ -30,7 +30,7 @@ bool is_kept(const KeptImages& kept, KeptImages::Key key) {
 
 void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image) {
   const size_t size = size_of(image);
-  if (size > kept.budget || is_kept(kept, key)) return;
+  if (size == 0 || size > kept.budget || is_kept(kept, key)) return;
   while (kept.bytes + size > kept.budget) {
     kept.bytes -= size_of(kept.images.back().second);
     kept.images.pop_back();

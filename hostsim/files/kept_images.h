@@ -28,8 +28,9 @@ std::optional<Image> take_kept(KeptImages& kept, KeptImages::Key key);
 bool is_kept(const KeptImages& kept, KeptImages::Key key);
 
 // Keeps image under key as the one used last, dropping those used longest
-// ago until the budget holds; an image larger than the whole budget, or one
-// already kept, is not kept.
+// ago until the budget holds. An empty image (a file that could not be read,
+// to be read again), one larger than the whole budget, or one already kept,
+// is not kept.
 void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image);
 
 }  // namespace hostsim

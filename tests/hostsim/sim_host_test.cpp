@@ -14,6 +14,17 @@ using hostsim::SimHost;
 
 SimHost small_host() { return SimHost(hostsim::single_image_project(hostsim::make_image(4, 3, 0xFF000000u))); }
 
+// A project of one layer, "a", of that many images with no content yet.
+hostsim::Project one_layer_project(size_t images) {
+  hostsim::Project project;
+  hostsim::Layer layer;
+  layer.id = 1;
+  layer.name = "a";
+  layer.images.resize(images);
+  project.layers.push_back(layer);
+  return project;
+}
+
 TEST(SimHost, ReadSettingGivesDefaultThenStoredValueCutToMaxLength) {
   SimHost host = small_host();
   char buffer[8] = {};
@@ -212,14 +223,9 @@ TEST(SimHost, PutBlockRunGoesOnAcrossEntryPoints) {
 // (an undo here, back to a smaller image): a block the old row would have
 // taken is then outside the image, and the host must say so, not store it.
 TEST(SimHost, PutBlockRunFindsItsRowAgainAfterTheDestinationChanged) {
-  hostsim::Project project;
-  hostsim::Layer layer;
-  layer.id = 1;
-  layer.name = "a";
-  layer.images.resize(2);
-  layer.images[0].content = hostsim::make_image(4, 3, 0xFF000000u);
-  layer.images[1].content = hostsim::make_image(2, 2, 0xFF000000u);
-  project.layers.push_back(layer);
+  hostsim::Project project = one_layer_project(2);
+  project.layers[0].images[0].content = hostsim::make_image(4, 3, 0xFF000000u);
+  project.layers[0].images[1].content = hostsim::make_image(2, 2, 0xFF000000u);
   project.current_image = 1;
   static int entry = 0;
   hostsim::PluginEntryPoints plugin;
@@ -256,12 +262,7 @@ TEST(SimHost, PutBlockRunFindsItsRowAgainAfterTheDestinationChanged) {
 // as it was given; one the plug-in changed stays in the project and is
 // given back to no one.
 TEST(SimHost, AnImageLeftUnchangedGoesBackToItsLoader) {
-  hostsim::Project project;
-  hostsim::Layer layer;
-  layer.id = 1;
-  layer.name = "a";
-  layer.images.resize(3);
-  project.layers.push_back(layer);
+  hostsim::Project project = one_layer_project(3);
   std::vector<int32_t> loaded, given_back;
   project.loader = [&](const hostsim::Layer&, int32_t number) {
     loaded.push_back(number);
@@ -284,13 +285,8 @@ TEST(SimHost, AnImageLeftUnchangedGoesBackToItsLoader) {
 }
 
 TEST(SimHost, UndoableOnlyAfterAnImageChangedSinceTheUndoPoint) {
-  hostsim::Project project;
-  hostsim::Layer layer;
-  layer.id = 1;
-  layer.name = "a";
-  layer.images.resize(2);
-  for (auto& image : layer.images) image.content = hostsim::make_image(2, 2, 0xFF000000u);
-  project.layers.push_back(layer);
+  hostsim::Project project = one_layer_project(2);
+  for (auto& image : project.layers[0].images) image.content = hostsim::make_image(2, 2, 0xFF000000u);
   SimHost host(std::move(project));
   EXPECT_FALSE(host.undoable());  // no undo point yet
   host_command(host.record(), "TV_UPDATEUNDO", nullptr);

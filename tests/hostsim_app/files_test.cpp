@@ -120,7 +120,7 @@ TEST(ProjectFolder, FramesFolderIsOneLayerAndStraysAreNamed) {
 // and hands them out again from memory: a file changed on disk since still
 // shows as it was read. The image given back longest ago is the first to go,
 // without a budget every showing reads the file again, and an image handed
-// out and not given back is read again.
+// out and not given back, or given back empty, is read again.
 TEST(ProjectFolder, ShownImagesAreKeptUpToTheBudget) {
   TempDir dir;
   const size_t one_image = 8 * 6 * 4;
@@ -151,6 +151,9 @@ TEST(ProjectFolder, ShownImagesAreKeptUpToTheBudget) {
     EXPECT_EQ(folder.project.loader(l, 2).width, c.want_second) << "budget " << c.budget;
     EXPECT_EQ(folder.project.loader(l, 1).width, c.want_first) << "budget " << c.budget;
     // Handed out above and not given back: read from the file again.
+    EXPECT_EQ(folder.project.loader(l, 1).width, 9) << "budget " << c.budget;
+    // An empty image given back (a file that could not be read) is not kept.
+    folder.project.unloader(l, 1, hostsim::Image{});
     EXPECT_EQ(folder.project.loader(l, 1).width, 9) << "budget " << c.budget;
   }
 }
