@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <map>
 
 namespace hostsim {
 
@@ -228,6 +229,46 @@ std::string window_problem(std::istream& in, const std::string& name) {
   return {};
 }
 
+// The bytes the decoder reads for a value of one of its own fixed-size types,
+// whatever size the header declares; 0 for a type it reads at the declared
+// size (a channel list and a preview are walked apart).
+int64_t exr_fixed_size(const std::string& type) {
+  static const std::map<std::string, int64_t> sizes = {
+      {"box2i", 16},      {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+      {"double", 8},      {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
+      {"lineOrder", 1},   {"m33f", 36},  {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
+      {"rational", 8},    {"tiledesc", 9}, {"timecode", 8},      {"v2i", 8},         {"v2f", 8},
+      {"v2d", 16},        {"v3i", 12},   {"v3f", 12},            {"v3d", 24}};
+  const auto it = sizes.find(type);
+  return it == sizes.end() ? 0 : it->second;
+}
+
+// Whether a channel list, read from where in stands as the decoder reads it
+// (each channel a name, its null and 16 bytes; a null ends the list), ends
+// where its declared size says: the decoder goes on from where the list
+// ended, whatever the size.
+bool channel_list_fits(std::istream& in, int64_t size) {
+  const std::streamoff end = in.tellg() + static_cast<std::streamoff>(size);
+  for (;;) {
+    std::string name;
+    if (!std::getline(in, name, '\0') || in.tellg() > end) return false;
+    if (name.empty()) return in.tellg() == end;
+    if (!in.seekg(16, std::ios::cur) || in.tellg() > end) return false;
+  }
+}
+
+// Whether a preview, read from where in stands (its width, its height, then
+// four bytes a pixel, allocated at that size), holds as many bytes as its
+// declared size says.
+bool preview_fits(std::istream& in, int64_t size) {
+  int64_t width = 0, height = 0;
+  if (size < 8 || !read_int32(in, width) || !read_int32(in, height)) return false;
+  const auto w = uint64_t{static_cast<uint32_t>(width)}, h = uint64_t{static_cast<uint32_t>(height)};
+  if (!in.seekg(size - 8, std::ios::cur)) return false;
+  const auto pixel_bytes = static_cast<uint64_t>(size - 8);
+  return w == 0 || h == 0 ? pixel_bytes == 0 : pixel_bytes % (4 * w) == 0 && pixel_bytes / (4 * w) == h;
+}
+
 // An OpenEXR header is a list of attributes, each a name, a type and the
 // size of its value; the decoder allocates each value at its declared size,
 // and sizes its tables by the windows, before it reads further. A size
@@ -255,7 +296,13 @@ std::string exr_sizes_problem(const std::string& path) {
       if (size < 0 || size > file_size - static_cast<int64_t>(in.tellg()))
         return "its header's attribute " + name + " declares " + std::to_string(size) +
                " bytes, more than the file holds";
-      if (type == "box2i" && size == 16 && (name == "dataWindow" || name == "displayWindow")) {
+      if (const int64_t fixed = exr_fixed_size(type); fixed != 0 && fixed != size)
+        return "its header's attribute " + name + " declares " + std::to_string(size) + " bytes, where a " + type +
+               " holds " + std::to_string(fixed);
+      if ((type == "chlist" && !channel_list_fits(in, size)) || (type == "preview" && !preview_fits(in, size)))
+        return "its header's attribute " + name + " does not hold the " + std::to_string(size) + " bytes it declares";
+      if (type == "chlist" || type == "preview") continue;
+      if (type == "box2i" && (name == "dataWindow" || name == "displayWindow")) {
         if (std::string why = window_problem(in, name); !why.empty()) return why;
         continue;
       }

@@ -247,6 +247,40 @@ TEST(Intake, ImpossibleSizesAreRefusedBeforeAnythingIsAllocated) {
   EXPECT_NE(error.text().find("more than 32768 a side"), std::string::npos) << error.text();
 }
 
+// The decoder reads a channel list to its end and a value of a fixed-size
+// type at its size, whatever size the header declares, and goes on from
+// there: a declared size that differs would set the check above and the
+// decoder reading from different places (a damaged 300-byte file made it
+// allocate 2 GB). Such a header is refused, with the file named.
+TEST(Intake, AHeaderWhoseDeclaredSizesDifferFromItsValuesIsRefused) {
+  TempDir dir;
+  const fs::path good = dir.path / "good.exr";
+  write_exr(good, {{"R", "G", "B", "A"}, 3, 3}, 4, 2, {0.5f});
+  const std::string bytes = read_bytes(good);
+  struct Case {
+    std::string name, type;  // of the attribute whose declared size grows by 4
+    const char* says;
+  };
+  for (const Case& c : {Case{"channels", "chlist", "does not hold the"}, Case{"compression", "compression", "holds 1"}}) {
+    std::string patched = bytes;
+    const std::string head = c.name + '\0' + c.type + '\0';
+    const size_t at = patched.find(head);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    int32_t size = 0;
+    std::memcpy(&size, &patched[at + head.size()], 4);
+    size += 4;
+    std::memcpy(&patched[at + head.size()], &size, 4);
+    const fs::path file = dir.path / (c.name + ".exr");
+    std::ofstream(file, std::ios::binary) << patched;
+    hostsim::Problem error;
+    EXPECT_FALSE(hostsim::read_image_file(file.string(), kRgba, {}, nullptr, error)) << c.name;
+    EXPECT_NE(error.text().find(file.string()), std::string::npos) << error.text();
+    EXPECT_NE(error.text().find(c.says), std::string::npos) << error.text();
+  }
+  hostsim::Problem error;
+  EXPECT_TRUE(hostsim::read_image_file(good.string(), kRgba, {}, nullptr, error)) << error.text();
+}
+
 struct MatteRun {
   int status;
   Told told;
