@@ -299,9 +299,11 @@ std::string exr_sizes_problem(const std::string& path) {
       if (const int64_t fixed = exr_fixed_size(type); fixed != 0 && fixed != size)
         return "its header's attribute " + name + " declares " + std::to_string(size) + " bytes, where a " + type +
                " holds " + std::to_string(fixed);
-      if ((type == "chlist" && !channel_list_fits(in, size)) || (type == "preview" && !preview_fits(in, size)))
-        return "its header's attribute " + name + " does not hold the " + std::to_string(size) + " bytes it declares";
-      if (type == "chlist" || type == "preview") continue;
+      if (type == "chlist" || type == "preview") {
+        if (!(type == "chlist" ? channel_list_fits(in, size) : preview_fits(in, size)))
+          return "its header's attribute " + name + " does not hold the " + std::to_string(size) + " bytes it declares";
+        continue;
+      }
       if (type == "box2i" && (name == "dataWindow" || name == "displayWindow")) {
         if (std::string why = window_problem(in, name); !why.empty()) return why;
         continue;

@@ -134,20 +134,6 @@ struct Blocks {
   size_t width = 0;
 };
 
-// A block row's pixels shown where every block is one or two columns wide,
-// as a frame shrinks by less than half: the same pick without the loop.
-uint8_t* pick_narrow(const ColumnStats& s, Region in, const Blocks& b, uint32_t block_rows, uint8_t* to) {
-  for (size_t c = 0; c < b.width; ++c) {
-    const auto a = static_cast<size_t>(b.columns[c] - in.x);
-    const bool wide = b.columns[c + 1] - b.columns[c] > 1;
-    const size_t second = wide ? a + 1 : s.low.size() - 1;  // the last entry holds no column: low 255, high 0
-    const uint32_t low = std::min(s.low[a], s.low[second]), high = std::max(s.high[a], s.high[second]);
-    const uint32_t sum = s.sum[a] + s.sum[second], count = (wide ? 2u : 1u) * block_rows;
-    *to++ = static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
-  }
-  return to;
-}
-
 // Shrunk, the blocks partition the region, each k or k + 1 columns wide.
 // A block row's rows are added column by column first; then each block takes
 // its k columns and, without a branch, the one more where it has it: loops
@@ -161,10 +147,6 @@ bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Block
   for (size_t y = y0; y < y1; ++y) {
     if (!add_rows(view, test, in, b.rows[y], b.rows[y + 1], s)) return false;
     const auto block_rows = static_cast<uint32_t>(b.rows[y + 1] - b.rows[y]);
-    if (b.k == 1) {
-      to = pick_narrow(s, in, b, block_rows, to);
-      continue;
-    }
     for (size_t c = 0; c < b.width; ++c) {
       const auto a = static_cast<size_t>(b.columns[c] - in.x);
       const bool wide = static_cast<size_t>(b.columns[c + 1] - b.columns[c]) > b.k;
