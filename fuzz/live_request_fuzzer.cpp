@@ -3,9 +3,11 @@
 // sockets. An input is a request as text: "METHOD PATH[?QUERY]", header
 // lines, a blank line, the body. The page's Host, Origin and name are added
 // where the input gives none, so that most inputs pass the checks on where
-// they come from and reach the routes. Every answer must be one the routes
-// give on purpose: a status of theirs and, for a refusal, its reason; an
-// exception that escapes (a 500 from the server) is a fault.
+// they come from and reach the routes. An input that starts "WS " is a
+// message of the page's socket instead, the rest its text, from the page.
+// Every answer must be one the routes give on purpose: a status of theirs
+// and, for a refusal, its reason; an exception that escapes (a 500 from the
+// server) is a fault, and so is a socket's reply not in its form.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "hostsim/app/image_files.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/routes.h"
+#include "hostsim/serve/socket_message.h"
 
 namespace {
 
@@ -88,8 +91,17 @@ httplib::Request request_of(const std::string& text) {
 
 bool deliberate(int status) {
   switch (status) {
-    case 200: case 400: case 403: case 404: case 405: case 409: case 411: case 413: case 422: case 431: case 503:
-      return true;
+    case 200:
+    case 400:
+    case 403:
+    case 404:
+    case 405:
+    case 409:
+    case 411:
+    case 413:
+    case 422:
+    case 431:
+    case 503: return true;
     default: return false;
   }
 }
@@ -104,21 +116,55 @@ std::string json_of(const httplib::Response& res) {
   return res.body.substr(4, length);
 }
 
+// A status and body of the routes' own: a deliberate status, and for a
+// refusal a JSON object with its reason.
+void check_answer(int status, const std::string& path, const httplib::Response& res) {
+  // A report that cannot be written is a 500 with its reason; nothing else is.
+  if (!deliberate(status) && !(status == 500 && path == "/api/report")) std::abort();
+  if (status < 400) return;
+  const auto body = nlohmann::json::parse(json_of(res), nullptr, false);
+  if (!body.is_object() || !body.contains("error") || !body["error"].is_string() ||
+      body["error"].get<std::string>().empty())
+    std::abort();
+}
+
+uint32_t number_at(const std::string& frame, size_t at) {
+  if (at + 4 > frame.size()) std::abort();
+  uint32_t n = 0;
+  for (size_t i = 0; i < 4; ++i) n |= uint32_t{static_cast<uint8_t>(frame[at + i])} << (8 * i);
+  return n;
+}
+
+// A socket's message answered: the reply's id, status and type in their
+// form, the body as a response of the routes would hold it.
+void answer_socket_message(hostsim::Site& site, const std::string& text) {
+  const std::string frame =
+      hostsim::answer_message(site, text, hostsim::SocketPeer{"http://127.0.0.1:" + std::to_string(kPort)});
+  const uint32_t status = number_at(frame, 4), type_length = number_at(frame, 8);
+  if (12 + size_t{type_length} > frame.size()) std::abort();
+  httplib::Response res;
+  res.set_header("Content-Type", frame.substr(12, type_length));
+  res.body = frame.substr(12 + type_length);
+  const auto message = nlohmann::json::parse(text, nullptr, false);
+  const std::string path = message.is_object() && message.contains("path") && message["path"].is_string()
+                               ? message["path"].get<std::string>()
+                               : "";
+  check_answer(static_cast<int>(status), path, res);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Live live;
-  const httplib::Request req = request_of(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.rfind("WS ", 0) == 0) {
+    answer_socket_message(*live.site, text.substr(3));
+    return 0;
+  }
+  const httplib::Request req = request_of(text);
   httplib::Response res;
   hostsim::answer_request(*live.site, req, res);
   if (res.status == -1) res.status = 200;  // content set without a status: the server sends 200
-  // A report that cannot be written is a 500 with its reason; nothing else is.
-  if (!deliberate(res.status) && !(res.status == 500 && req.path == "/api/report")) std::abort();
-  if (res.status >= 400) {
-    const auto body = nlohmann::json::parse(json_of(res), nullptr, false);
-    if (!body.is_object() || !body.contains("error") || !body["error"].is_string() ||
-        body["error"].get<std::string>().empty())
-      std::abort();
-  }
+  check_answer(res.status, req.path, res);
   return 0;
 }

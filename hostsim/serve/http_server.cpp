@@ -9,6 +9,7 @@
 #include "hostsim/serve/live_host.h"
 #include "hostsim/serve/live_reporter.h"
 #include "hostsim/serve/routes.h"
+#include "hostsim/serve/socket_server.h"
 
 namespace hostsim {
 
@@ -72,7 +73,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   configure(server, site);
 
   const int port = config.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                          : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
+                                    : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
   if (port <= 0) {
     reporter.tell(Reporter::Level::kStop, {"", "cannot listen on 127.0.0.1:" + std::to_string(config.port)});
     live.stop();
@@ -80,6 +81,9 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
     return kExitUsage;
   }
   site.port = port;
+  // The page's socket, when one can be had: without it the page fetches.
+  SocketServer sockets(site);
+  site.socket_port = sockets.start();
   std::printf("http://127.0.0.1:%d/\n", port);
   std::fflush(stdout);
   reporter.tell(Reporter::Level::kInfo,
@@ -89,6 +93,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
     sigwait(&endings, &signal_number);
     live.end_events();
     server.stop();
+    sockets.stop();
   });
   server.listen_after_bind();
   pthread_kill(ender.native_handle(), SIGTERM);

@@ -120,8 +120,13 @@ bool panel_request(const httplib::Request& req, httplib::Response& res, PanelReq
 bool view_request(const httplib::Request& req, httplib::Response& res, ViewRequest& view) {
   view.source = req.has_param("source");
   Region& r = view.region;
-  return read_numbers(req, res, {{"x", &r.x}, {"y", &r.y}, {"w", &r.width}, {"h", &r.height},
-                                 {"width", &view.fit_width}, {"height", &view.fit_height}});
+  return read_numbers(req, res,
+                      {{"x", &r.x},
+                       {"y", &r.y},
+                       {"w", &r.width},
+                       {"h", &r.height},
+                       {"width", &view.fit_width},
+                       {"height", &view.fit_height}});
 }
 
 using Handler = void (*)(Site&, const httplib::Request&, httplib::Response&);
@@ -204,6 +209,12 @@ void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) 
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   if (!in && !in.eof()) return refuse(res, 500, "cannot read " + *file);
   res.set_content(std::move(bytes), type_of(*file));
+}
+
+// Where the page's socket is: the page sends its steps through it when it
+// can, and by fetch when it cannot.
+void get_socket(Site& site, const httplib::Request&, httplib::Response& res) {
+  send_json(res, Json{{"port", site.socket_port}});
 }
 
 void get_history(Site& site, const httplib::Request&, httplib::Response& res) {
@@ -342,6 +353,7 @@ const Route kRoutes[] = {
     {"GET", "/api/saved/", true, get_saved},
     {"GET", "/api/events", false, get_events},
     {"GET", "/api/history", false, get_history},
+    {"GET", "/api/socket", false, get_socket},
     {"POST", "/api/steps", false, post_steps},
     {"POST", "/api/answer", false, post_answer},
     {"POST", "/api/report", false, post_report},

@@ -19,6 +19,7 @@ struct Site {
   const ServeConfig& config;
   const ImageStore& images;
   int port = 0;                 // the port the server listens on
+  int socket_port = 0;          // the port of its WebSocket (socket_server.h); 0, none
   std::atomic<int> streams{0};  // event streams open now
 };
 

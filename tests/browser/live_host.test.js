@@ -49,6 +49,9 @@ test.describe.serial('the live host', () => {
     for (let i = 1; i <= 20; ++i) await page.mouse.move(box.x + 10 + i * 6, box.y + box.height / 2);
     await page.mouse.up();
     await expect(page.locator('#low')).toHaveText('40');
+    // The steps went through the page's socket, not by fetch.
+    const via = await page.evaluate(() => window.mlTimings.slice(-5).map((t) => t.via));
+    expect(via).toEqual(Array(5).fill('socket'));
     // The steps' replies brought only the panel's changed rectangles; the
     // canvas they were painted into is the host's panel, pixel for pixel.
     expect(await page.evaluate(() => heldPanel)).toBeGreaterThan(0);
@@ -307,7 +310,25 @@ test('a page whose host ended says so, offers nothing, and takes up again when i
   await expect(page.locator('#undo')).toBeEnabled();
   await expect(page.locator('#status')).not.toContainText('has ended');
   expect(errors).toEqual([]);
+  // The new host's socket: the page's steps go through it again.
+  await expect.poll(async () => {
+    await page.keyboard.press('i');
+    return page.evaluate(() => window.mlTimings[window.mlTimings.length - 1].via);
+  }, { timeout: 10000 }).toBe('socket');
   await page.close();
   expect(await again.stop()).toBe(0);
 });
 
+
+test('a page that cannot have its socket steps by fetch', async ({ browser }) => {
+  const host = await startHost('no-socket');
+  const page = await browser.newPage();
+  await page.route('**/api/socket', (route) => route.fulfill({ json: { port: 0 } }));
+  await page.goto(host.url);
+  await expect(page.locator('#low')).toHaveText('0');
+  await page.keyboard.press(']');
+  await expect(page.locator('#low')).toHaveText('1');
+  expect(await page.evaluate(() => window.mlTimings.map((t) => t.via))).toEqual(['fetch']);
+  await page.close();
+  expect(await host.stop()).toBe(0);
+});

@@ -2,7 +2,8 @@
 # The live host against requests that are not its page's, and what it keeps
 # when it ends: framing forbidden, a change without the page's Origin or
 # without a page's name refused, bad numbers and answers a 400 with the
-# reason, the event streams and the request heads and bodies bounded, the
+# reason, the event streams, the sockets and the request heads and bodies
+# bounded, a socket opened only for the page, the
 # settings the user set stored when SIGTERM ends it, and a second
 # host on the same settings file saying what it waits for.
 set -euo pipefail
@@ -17,8 +18,8 @@ start() {  # start NAME: a live host in the background; sets url and pid
   for _ in $(seq 1 100); do [ -s "$work/$1.url" ] && break; sleep 0.05; done
   url=$(head -n 1 "$work/$1.url")
 }
-status_of() {  # status_of CURL-ARGS...: the HTTP status only
-  curl -s -o "$work/body" -w '%{http_code}' "$@"
+status_of() {  # status_of CURL-ARGS...: the HTTP status only (000: none), whatever curl's exit
+  curl -s -o "$work/body" -w '%{http_code}' "$@" || true
 }
 expect() {  # expect STATUS WHAT CURL-ARGS...
   local want=$1 what=$2 got; shift 2
@@ -68,6 +69,35 @@ expect 411 "steps in chunks" -X POST "${page[@]}" -H "Transfer-Encoding: chunked
 [ "$(version)" = "$before" ] || { echo "steps in chunks ran: version $before, then $(version)"; kill "$pid"; exit 1; }
 expect 400 "a readout at a position that is no number" "${url}api/pixel?x=1e3&y=0"
 expect 400 "a view region that is no number" "${url}api/view.bytes?x=0&y=0&w=99999999999&h=1"
+# The page's socket opens only for the page, at the socket's own address;
+# at most 32 are open at once, and one that never finishes opening is closed.
+socket_port=$(curl -s "${url}api/socket" | sed -n 's/^{"port":\([0-9]*\)}$/\1/p')
+[ -n "$socket_port" ] && [ "$socket_port" != 0 ] || { echo "no socket: $(curl -s "${url}api/socket")"; kill "$pid"; exit 1; }
+sock="http://127.0.0.1:$socket_port/"
+opening=(-H "Connection: Upgrade" -H "Upgrade: websocket" -H "Sec-WebSocket-Version: 13"
+         -H "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==")
+expect 101 "the page's socket" --max-time 1 "${opening[@]}" -H "Origin: $origin" "$sock"
+expect 403 "a socket for another page" --max-time 2 "${opening[@]}" -H "Origin: http://127.0.0.1:1" "$sock"
+expect 403 "a socket for no page" --max-time 2 "${opening[@]}" "$sock"
+expect 403 "a socket asked for by a name rebound here" --max-time 2 "${opening[@]}" -H "Origin: $origin" \
+  -H "Host: rebound.example:$socket_port" "$sock"
+expect 426 "a plain request at the socket" --max-time 2 "$sock"
+start_silent=$(date +%s%N)
+(exec 3<>"/dev/tcp/127.0.0.1/$socket_port"; cat <&3 >/dev/null)
+silent_ms=$(( ($(date +%s%N) - start_silent) / 1000000 ))
+[ "$silent_ms" -lt 5000 ] || { echo "a socket that never opened was held $silent_ms ms"; kill "$pid"; exit 1; }
+held=()
+hold_socket() {
+  exec 3<>"/dev/tcp/127.0.0.1/$socket_port"
+  printf 'GET / HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: %s\r\n\r\n' \
+    "$socket_port" "$origin" >&3
+  sleep 10
+}
+for _ in $(seq 1 32); do hold_socket & held+=($!); done
+sleep 0.5
+expect 000 "a 33rd socket" --max-time 2 "${opening[@]}" -H "Origin: $origin" "$sock"
+expect 200 "the state while 32 sockets are open" --max-time 5 "${url}api/state"
+kill "${held[@]}" 2>/dev/null || true
 # The low clip to 60 and the view inverted, then the host ended as a shell ends it.
 expect 200 "the user's steps" -X POST "${page[@]}" --data $'slide start 60\nclick invert' "${url}api/steps"
 # A second host on the same settings file says what it waits for.

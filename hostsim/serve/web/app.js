@@ -53,7 +53,7 @@ async function steps(lines, { untilOnScreen = true } = {}) {
       await refresh();
     }
     const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
-    window.mlTimings.push({ lines, sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms });
+    window.mlTimings.push({ lines, sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms, via: reply.via });
     return reply;
   } finally {
     --ownSteps;
@@ -67,6 +67,60 @@ function panelQuery() { return `scale=${SCALE}${$('outlines').checked ? '&outlin
 // painted otherwise.
 let heldPanel = 0;
 
+// The host's socket (/api/socket): a request through it costs a fraction
+// of a fetch's, which is most of a small step's time. While it is not open
+// the page fetches.
+let socket = null;
+const waiting = new Map();  // the socket's requests waiting for their replies, by id
+let nextRequest = 1;
+async function openSocket() {
+  if (socket || offline) return;
+  const where = await fetch('/api/socket', { cache: 'no-store' }).then((r) => r.json()).catch(() => null);
+  if (!where || !where.port || socket) return;
+  const ws = new WebSocket(`ws://${location.hostname}:${where.port}/`);
+  ws.binaryType = 'arraybuffer';
+  let opened = false;
+  ws.onopen = () => { socket = ws; opened = true; };
+  // A reply: its id, status and content type, each number 32 bits, least
+  // significant byte first; then the body.
+  ws.onmessage = (e) => {
+    const data = new DataView(e.data);
+    const id = data.getUint32(0, true), status = data.getUint32(4, true), typeLength = data.getUint32(8, true);
+    const type = new TextDecoder().decode(new Uint8Array(e.data, 12, typeLength));
+    const done = waiting.get(id);
+    waiting.delete(id);
+    if (done) done({ ok: status >= 200 && status < 300, status, type, buffer: e.data.slice(12 + typeLength) });
+  };
+  // A request the closing cut off is lost as a failed fetch is: it is not sent again.
+  // A socket that was open and closed while the host goes on is opened
+  // again; one the host refused (too many open) is not asked for again.
+  ws.onclose = () => {
+    if (socket === ws) socket = null;
+    for (const done of waiting.values()) done(null);
+    waiting.clear();
+    if (opened) setTimeout(openSocket, 2000);
+  };
+}
+
+// A POST of the host's, through the socket when it is open, else by fetch:
+// its status, content type and body; null when the host did not answer.
+async function request(path, query, body) {
+  if (socket && socket.readyState === WebSocket.OPEN) {
+    const id = nextRequest++;
+    const reply = new Promise((done) => waiting.set(id, done));
+    const params = Object.fromEntries(new URLSearchParams(query));
+    socket.send(JSON.stringify({ id, method: 'POST', path, params, client, body }));
+    const got = await reply;
+    return got && { ...got, via: 'socket' };
+  }
+  const response = await fetch(`${path}?${query}`,
+    { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body }).catch(() => null);
+  if (!response) return null;
+  const buffer = await response.arrayBuffer().catch(() => null);
+  if (!buffer) return null;
+  return { ok: response.ok, status: response.status, type: response.headers.get('Content-Type') || '', buffer, via: 'fetch' };
+}
+
 // The reply's layout: the JSON's length and the JSON; the panel picture's
 // id, width and height, the rectangle of it brought (x, y, width, height)
 // and its RGBA bytes; then the view's width, height, channels, the length of
@@ -77,15 +131,15 @@ async function postSteps(lines) {
   const win = viewWindow();
   const since = heldPanel;
   const query = `pictures&${panelQuery()}&since=${since}&${windowQuery(win)}`;
-  const response = await fetch(`/api/steps?${query}`,
-    { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: lines }).catch(() => null);
+  const response = await request('/api/steps', query, lines);
   if (!response) return { ok: false, status: 0 };
-  if (!(response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
-    const reply = await response.json().catch(() => ({}));
+  const { buffer, via } = response;
+  if (!response.type.startsWith('application/octet-stream')) {
+    let reply = {};
+    try { reply = JSON.parse(new TextDecoder().decode(buffer)); } catch (e) { /* no JSON: the status says it */ }
     if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
-    return { ok: response.ok, status: response.status, ...reply };
+    return { ok: response.ok, status: response.status, via, ...reply };
   }
-  const buffer = await response.arrayBuffer();
   const data = new DataView(buffer);
   let at = 0;
   const number = () => { const n = data.getUint32(at, true); at += 4; return n; };
@@ -99,7 +153,7 @@ async function postSteps(lines) {
   const viewBytes = channels === 1 ? unpackBits(sent, viewWidth * viewHeight) : sent.slice();
   const view = { bytes: viewBytes, width: viewWidth, height: viewHeight, channels, win };
   if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
-  return { ok: response.ok, status: response.status, ...reply, pictures: { panel, view } };
+  return { ok: response.ok, status: response.status, via, ...reply, pictures: { panel, view } };
 }
 
 // PackBits, as the host packs a grey view: a header byte h, then h + 1 bytes
@@ -553,7 +607,10 @@ function setOffline(on) {
   for (const b of document.querySelectorAll('header button, header select, #view-area button')) b.disabled = on;
   say(on ? 'The live host has ended: this page waits for it to come back.' : '');
   if (on) stopPlaying();
-  if (!on) refresh();
+  if (!on) {
+    refresh();
+    openSocket();
+  }
 }
 
 function start() {
@@ -585,5 +642,6 @@ function start() {
     if (!recordTimer) recordTimer = setTimeout(flushRecords, 0);
   }).catch(() => {});
   refresh();
+  openSocket();
 }
 document.addEventListener('DOMContentLoaded', start);
