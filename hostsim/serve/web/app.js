@@ -149,33 +149,13 @@ async function postSteps(lines) {
   Object.assign(panel, { x: number(), y: number(), w: number(), h: number() });
   panel.patch = toImage(bytes(panel.w * panel.h * 4), panel.w, panel.h);
   const viewWidth = number(), viewHeight = number(), channels = number();
+  // A grey view stays packed: it is unpacked as it is drawn (view.js).
   const length = number(), sent = new Uint8Array(buffer, at, length);
-  const viewBytes = channels === 1 ? unpackBits(sent, viewWidth * viewHeight) : sent.slice();
-  const view = { bytes: viewBytes, width: viewWidth, height: viewHeight, channels, win };
+  const view = { width: viewWidth, height: viewHeight, channels, win };
+  if (channels === 1) view.packed = sent;
+  else view.bytes = sent.slice();
   if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
   return { ok: response.ok, status: response.status, via, ...reply, pictures: { panel, view } };
-}
-
-// PackBits, as the host packs a grey view: a header byte h, then h + 1 bytes
-// as they are (h below 128), or one byte repeated 257 - h times (h above
-// 128). Bytes the packing does not fill stay 0.
-function unpackBits(packed, count) {
-  const out = new Uint8Array(count);
-  let i = 0, o = 0;
-  while (i < packed.length && o < count) {
-    const h = packed[i++];
-    if (h < 128) {
-      const n = Math.min(h + 1, count - o, packed.length - i);
-      out.set(packed.subarray(i, i + n), o);
-      i += h + 1;
-      o += n;
-    } else if (h > 128) {
-      const n = Math.min(257 - h, count - o);
-      out.fill(packed[i++], o, o + n);
-      o += n;
-    }
-  }
-  return out;
 }
 
 // Raw bytes of the host's, their size and channels in headers.

@@ -68,6 +68,30 @@ function greyPalette(marked) {
 }
 const GREY_PALETTES = [greyPalette(false), greyPalette(true)];
 
+// A grey view packed as the host packs it (PackBits: a header byte h, then
+// h + 1 bytes as they are when h is below 128, or one byte repeated 257 - h
+// times when it is above), spread through a palette into RGBA words as it
+// is unpacked: a run is one fill. Words the packing does not reach are
+// level 0.
+function unpackInto(words, packed, palette) {
+  const count = words.length, end = packed.length;
+  let i = 0, o = 0;
+  while (i < end && o < count) {
+    const h = packed[i++];
+    if (h < 128) {
+      const n = Math.min(h + 1, count - o, end - i);
+      for (let k = 0; k < n; ++k) words[o + k] = palette[packed[i + k]];
+      i += h + 1;
+      o += n;
+    } else if (h > 128) {
+      const n = Math.min(257 - h, count - o);
+      words.fill(palette[packed[i++]], o, o + n);
+      o += n;
+    }
+  }
+  if (o < count) words.fill(palette[0], o);
+}
+
 // The host's bytes as a canvas of their own size: grey spread into opaque
 // RGBA words (the clipped pixels marked when asked for), RGBA as it is. The
 // canvas a layer had, and its pixels, are drawn again when the size is the
@@ -82,6 +106,8 @@ function toCanvas(raw, marked, reuse) {
   canvas.pixels = image;
   if (raw.channels === 4) {
     image.data.set(raw.bytes.subarray(0, image.data.length));
+  } else if (raw.packed) {
+    unpackInto(new Uint32Array(image.data.buffer), raw.packed, GREY_PALETTES[marked ? 1 : 0]);
   } else {
     const words = new Uint32Array(image.data.buffer), grey = raw.bytes, palette = GREY_PALETTES[marked ? 1 : 0];
     for (let i = 0; i < words.length; ++i) words[i] = palette[grey[i]];
