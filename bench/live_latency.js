@@ -24,9 +24,11 @@ const verdict = (ok) => (ok ? 'met' : 'MISSED');
 function split(timings) {
   const pluginMs = timings.map((t) => t.plugin_ms);
   const host = timings.map((t) => t.fetched - t.sent - t.plugin_ms);
-  const pageMs = timings.map((t) => t.shown - t.fetched);
-  return `plug-in ${f(quantile(pluginMs, 0.5))} ms, host (HTTP, state, pictures built and carried) ` +
-    `${f(quantile(host, 0.5))} ms, page (drawn and on screen) ${f(quantile(pageMs, 0.5))} ms`;
+  const drawMs = timings.map((t) => t.drawn - t.fetched);
+  const frameMs = timings.map((t) => t.shown - t.drawn);
+  return `plug-in ${f(quantile(pluginMs, 0.5))} ms, host (the way there and back, state, pictures built and carried) ` +
+    `${f(quantile(host, 0.5))} ms, page drawing ${f(quantile(drawMs, 0.5))} ms, then waiting for the display's ` +
+    `frame ${f(quantile(frameMs, 0.5))} ms`;
 }
 
 async function startServer(width, height) {
@@ -54,7 +56,7 @@ async function sliderSteps(page, width, height, count, goals) {
   for (let i = 1; i <= warmup + count; ++i) {
     x += 3;  // one step of the minislider: a panel pixel, 3 screen pixels at the page's scale
     await page.mouse.move(x, y);
-    await page.waitForFunction((n) => window.mlTimings.length >= n, before + i);
+    await page.waitForFunction((n) => window.mlTimings.length >= n && window.mlTimings[n - 1].shown !== null, before + i);
   }
   await page.mouse.up();
   const timings = (await page.evaluate(() => window.mlTimings)).slice(before + warmup);
@@ -70,7 +72,11 @@ async function sliderSteps(page, width, height, count, goals) {
 // A continuous drag, a move every 16 ms whatever the replies: the steps in
 // flight, the clips reached against the moves made, and the last view's delay.
 async function continuousDrag(page) {
-  await page.evaluate(() => { window.mlMostInFlight = 0; });
+  // The moment of each move as the page got it: the event's own time stamp.
+  await page.evaluate(() => {
+    window.mlMostInFlight = 0;
+    window.addEventListener('pointermove', (e) => { window.mlLastMove = e.timeStamp; }, { capture: true });
+  });
   const startLow = Number(await page.locator('#low').textContent());
   const box = await page.locator('.control[data-id="1"]').boundingBox();
   const y = box.y + box.height / 2;
@@ -83,14 +89,13 @@ async function continuousDrag(page) {
     await page.mouse.move(x, y);
     await new Promise((resolve) => setTimeout(resolve, 16));
   }
-  const lastMove = await page.evaluate(() => performance.now());
   await page.mouse.up();
   const want = Math.min(startLow + moves, 254);
   await page.waitForFunction((w) => Number(document.getElementById('low').textContent) >= w && window.mlPaint, want);
-  await page.waitForFunction(() => ownSteps === 0);
+  await page.waitForFunction(() => ownSteps === 0 && window.mlTimings[window.mlTimings.length - 1].shown !== null);
   const result = await page.evaluate(() => ({ most: window.mlMostInFlight, shown: window.mlTimings[window.mlTimings.length - 1].shown,
-    low: Number(document.getElementById('low').textContent) }));
-  const late = result.shown - lastMove;
+    low: Number(document.getElementById('low').textContent), lastMove: window.mlLastMove }));
+  const late = result.shown - result.lastMove;
   console.log(`continuous drag at 1920x1080, ${moves} moves 16 ms apart: at most ${result.most} step(s) in flight ` +
     `(goal 1: ${verdict(result.most <= 1)}); low clip ${startLow} -> ${result.low}, ${moves} moves ` +
     `(${verdict(result.low === want)}); the last view on screen ${f(late)} ms after the last move (goal 50 ms: ${verdict(late <= 50)})`);
@@ -101,7 +106,7 @@ async function imageSteps(page, count) {
   const before = await page.evaluate(() => window.mlTimings.length);
   for (let i = 1; i <= count; ++i) {
     await page.keyboard.press(i % 2 ? 'ArrowRight' : 'ArrowLeft');
-    await page.waitForFunction((n) => window.mlTimings.length >= n, before + i);
+    await page.waitForFunction((n) => window.mlTimings.length >= n && window.mlTimings[n - 1].shown !== null, before + i);
   }
   const timings = (await page.evaluate(() => window.mlTimings)).slice(before + 2);
   const total = timings.map((t) => t.shown - t.sent);

@@ -52,8 +52,10 @@ async function steps(lines, { untilOnScreen = true } = {}) {
     } else {
       await refresh();
     }
-    const painted = window.mlPaint || { fetched: performance.now(), shown: performance.now() };
-    window.mlTimings.push({ lines, sent, fetched: painted.fetched, shown: painted.shown, plugin_ms: reply.plugin_ms, via: reply.via });
+    const now = performance.now();
+    // The drawing's times, its time on screen filled in when the frame that shows it comes.
+    const painted = window.mlPaint || { fetched: now, drawn: now, shown: now };
+    window.mlTimings.push(Object.assign(painted, { lines, sent, plugin_ms: reply.plugin_ms, via: reply.via }));
     return reply;
   } finally {
     --ownSteps;
@@ -230,8 +232,10 @@ async function draw(version, pictures, untilOnScreen = true) {
     // The panel's column as wide as the panel, its captions wrapped under it.
     $('panel-area').style.width = `${Math.max(200, panel ? panel.width + 2 : 0)}px`;
     showGrey(view);
-    if (untilOnScreen) await frame();
-    window.mlPaint = { fetched, shown: performance.now() };
+    const paint = { fetched, drawn: performance.now(), shown: null };
+    window.mlPaint = paint;
+    const onScreen = frame().then(() => { paint.shown = performance.now(); });
+    if (untilOnScreen) await onScreen;
   })();
   try {
     await drawing;
@@ -328,7 +332,10 @@ function dragToSlide(el, control) {
     running = true;
     const step = pending;
     pending = 0;
-    await steps(`slide ${control} ${step}`);
+    // The next step goes once this one is drawn: its picture goes on screen
+    // with the next frame all the same, and the host starts on the moves
+    // made meanwhile a frame sooner.
+    await steps(`slide ${control} ${step}`, { untilOnScreen: false });
     running = false;
     pump();
   }

@@ -79,14 +79,17 @@ function unpackInto(words, packed, palette) {
   while (i < end && o < count) {
     const h = packed[i++];
     if (h < 128) {
-      const n = Math.min(h + 1, count - o, end - i);
-      for (let k = 0; k < n; ++k) words[o + k] = palette[packed[i + k]];
-      i += h + 1;
-      o += n;
+      // What the output or the packing leaves of the literal: the loop ends after it.
+      const stop = Math.min(i + h + 1, end, i + count - o);
+      while (i < stop) words[o++] = palette[packed[i++]];
     } else if (h > 128) {
-      const n = Math.min(257 - h, count - o);
-      words.fill(palette[packed[i++]], o, o + n);
-      o += n;
+      const n = Math.min(257 - h, count - o), word = palette[packed[i++]];
+      // A short run, common in grain, costs less written than filled.
+      if (n <= 8) for (const last = o + n; o < last;) words[o++] = word;
+      else {
+        words.fill(word, o, o + n);
+        o += n;
+      }
     }
   }
   if (o < count) words.fill(palette[0], o);
