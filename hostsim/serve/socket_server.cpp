@@ -72,6 +72,8 @@ void serve_socket(Site& site, int own_port, asio::io_context& io, beast::tcp_str
   ws.accept(opening, ec);
   if (ec) return;
   ws.binary(true);
+  // A reply goes as one frame: the page takes it in whole anyway.
+  ws.auto_fragment(false);
   const SocketPeer peer{origin};
   for (;;) {
     beast::flat_buffer message;

@@ -93,9 +93,9 @@ async function openSocket() {
     waiting.delete(id);
     if (done) done({ ok: status >= 200 && status < 300, status, type, buffer: e.data.slice(12 + typeLength) });
   };
-  // A request the closing cut off is lost as a failed fetch is: it is not sent again.
-  // A socket that was open and closed while the host goes on is opened
-  // again; one the host refused (too many open) is not asked for again.
+  // A request the closing cut off is lost as a failed fetch is: it is not
+  // sent again. A socket that was open is opened again a little later; one
+  // the host refused (too many open) is not asked for again.
   ws.onclose = () => {
     if (socket === ws) socket = null;
     for (const done of waiting.values()) done(null);
