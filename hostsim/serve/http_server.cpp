@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "hostsim/engine/host_run.h"
 #include "hostsim/serve/live_host.h"
@@ -95,7 +97,11 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
     server.stop();
     sockets.stop();
   });
-  server.listen_after_bind();
+  // The server listens until the ender stops it; one that stops by itself
+  // (its socket failed) ends the host as a signal does, and says so.
+  if (!server.listen_after_bind())
+    reporter.tell(Reporter::Level::kStop,
+                  {"", std::string("the live host's server stopped listening: ") + std::strerror(errno)});
   pthread_kill(ender.native_handle(), SIGTERM);
   ender.join();
   // The panel closed as the host closes it when it ends: the plug-in stores

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -31,42 +32,50 @@ namespace {
 using Opening = http::request<http::empty_body>;
 
 // A refused opening, as the HTTP server refuses: the status, and the reason as JSON.
-void refuse_opening(beast::tcp_stream& stream, http::status status, const std::string& why) {
+void refuse_opening(tcp::socket& socket, http::status status, const std::string& why) {
   http::response<http::string_body> res{status, 11};
   res.set(http::field::content_type, "application/json");
   res.body() = nlohmann::json{{"error", why}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   res.prepare_payload();
   beast::error_code ec;
-  http::write(stream, res, ec);
+  http::write(socket, res, ec);
 }
 
 // The opening's head, read within two seconds: a client slow to send it
-// gives its thread back soon. False when none came.
-bool read_opening(asio::io_context& io, beast::tcp_stream& stream, beast::flat_buffer& buffer, Opening& opening) {
+// gives its thread back soon. The deadline shuts the socket, never closes
+// it, so that its descriptor stays this session's until the session ends.
+// False when no head came.
+bool read_opening(asio::io_context& io, tcp::socket& socket, beast::flat_buffer& buffer, Opening& opening) {
   http::request_parser<http::empty_body> parser;
   parser.header_limit(8 * 1024);
   beast::error_code result = asio::error::timed_out;
-  stream.expires_after(std::chrono::seconds(2));
-  http::async_read(stream, buffer, parser, [&](beast::error_code ec, size_t) { result = ec; });
+  asio::steady_timer deadline(io, std::chrono::seconds(2));
+  deadline.async_wait([&](beast::error_code ec) {
+    beast::error_code ignored;
+    if (!ec) socket.shutdown(tcp::socket::shutdown_both, ignored);
+  });
+  http::async_read(socket, buffer, parser, [&](beast::error_code ec, size_t) {
+    result = ec;
+    deadline.cancel();
+  });
   io.run();
-  stream.expires_never();
   if (result) return false;
   opening = parser.release();
   return true;
 }
 
 // One socket from its opening to its end: each message answered in turn.
-void serve_socket(Site& site, int own_port, asio::io_context& io, beast::tcp_stream& stream) {
+void serve_socket(Site& site, int own_port, asio::io_context& io, tcp::socket& socket) {
   beast::flat_buffer buffer;
   Opening opening;
-  if (!read_opening(io, stream, buffer, opening)) return;
+  if (!read_opening(io, socket, buffer, opening)) return;
   if (!websocket::is_upgrade(opening))
-    return refuse_opening(stream, http::status::upgrade_required, "this port takes the live page's WebSocket only");
+    return refuse_opening(socket, http::status::upgrade_required, "this port takes the live page's WebSocket only");
   const std::string origin(opening[http::field::origin]);
   if (const std::string why = socket_refusal(std::string(opening[http::field::host]), origin, site.port, own_port);
       !why.empty())
-    return refuse_opening(stream, http::status::forbidden, why);
-  websocket::stream<beast::tcp_stream&> ws(stream);
+    return refuse_opening(socket, http::status::forbidden, why);
+  websocket::stream<tcp::socket&> ws(socket);
   ws.read_message_max(kLargestMessage);
   beast::error_code ec;
   ws.accept(opening, ec);
@@ -120,11 +129,10 @@ void SocketServer::accept_loop() {
     if (!admit(fd)) continue;  // the socket closes here: too many are open
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, io, fd, done, s = std::move(socket)]() mutable {
-      beast::tcp_stream stream(std::move(s));
-      serve_socket(site_, port_, *io, stream);
+      serve_socket(site_, port_, *io, s);
       forget(fd);  // before the socket closes, so that stop never shuts a descriptor reused since
       beast::error_code ignored;
-      stream.socket().close(ignored);
+      s.close(ignored);
       *done = true;
     });
     std::lock_guard<std::mutex> guard(lock_);
