@@ -98,16 +98,18 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
     sockets.stop();
   });
   // The server listens until the ender stops it; one that stops by itself
-  // (its socket failed) ends the host as a signal does, and says so.
-  if (!server.listen_after_bind())
-    reporter.tell(Reporter::Level::kStop,
-                  {"", std::string("the live host's server stopped listening: ") + std::strerror(errno)});
+  // (its socket failed) ends the host as a signal does, and says why.
+  const bool listened = server.listen_after_bind();
+  const int listen_error = errno;
   pthread_kill(ender.native_handle(), SIGTERM);
   ender.join();
   // The panel closed as the host closes it when it ends: the plug-in stores
   // its settings then, and the file keeps what the user set.
   if (run.host().lifecycle() == Lifecycle::kPanelOpen) live.run_steps("event close-a\nevent closed\n");
   live.stop();
+  if (!listened)
+    run.stop_at({SessionFailure::kStopped,
+                 std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
   return run.finish();
 }
 
