@@ -44,6 +44,42 @@ void configure(httplib::Server& server, Site& site) {
   server.Post(".*", answer);
 }
 
+// SIGINT and SIGTERM blocked in this thread and every thread started after
+// it: from here a thread of its own waits for them (listen_until_ended).
+sigset_t block_endings() {
+  sigset_t endings;
+  sigemptyset(&endings);
+  sigaddset(&endings, SIGINT);
+  sigaddset(&endings, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+  return endings;
+}
+
+// The port bound on 127.0.0.1: the one asked for, or a free one for 0;
+// none (0 or less) when it cannot be had.
+int bind_port(httplib::Server& server, int asked) {
+  if (asked == 0) return server.bind_to_any_port("127.0.0.1");
+  return server.bind_to_port("127.0.0.1", asked) ? asked : -1;
+}
+
+// Serves until SIGINT or SIGTERM, which stop the server and the sockets, or
+// until the server stops listening by itself (its socket failed): the errno
+// then, 0 otherwise.
+int listen_until_ended(httplib::Server& server, SocketServer& sockets, LiveHost& live, const sigset_t& endings) {
+  std::thread ender([&] {
+    int signal_number = 0;
+    sigwait(&endings, &signal_number);
+    live.end_events();
+    server.stop();
+    sockets.stop();
+  });
+  const bool listened = server.listen_after_bind();
+  const int listen_error = listened ? 0 : errno != 0 ? errno : EIO;
+  pthread_kill(ender.native_handle(), SIGTERM);
+  ender.join();
+  return listen_error;
+}
+
 }  // namespace
 
 int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
@@ -55,13 +91,8 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   // SIGINT and SIGTERM end the program as they do any; nothing is written yet.
   HostRun run(run_config, images, settings, "live", reporter);
   if (run.status() != kExitSuccess) return run.status();
-  // From here SIGINT and SIGTERM end the server, the settings stored: a
-  // thread of its own waits for them, blocked in every thread started after.
-  sigset_t endings;
-  sigemptyset(&endings);
-  sigaddset(&endings, SIGINT);
-  sigaddset(&endings, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+  // From here SIGINT and SIGTERM end the server, the settings stored.
+  const sigset_t endings = block_endings();
   LiveHost live(run, reporter, config.run.out);
   reporter.on_progress = [&live](const char* verb, int64_t done, int64_t total) {
     live.publish_progress(verb, done, total);
@@ -74,8 +105,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   Site site{live, config, images};
   configure(server, site);
 
-  const int port = config.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                    : (server.bind_to_port("127.0.0.1", config.port) ? config.port : -1);
+  const int port = bind_port(server, config.port);
   if (port <= 0) {
     reporter.tell(Reporter::Level::kStop, {"", "cannot listen on 127.0.0.1:" + std::to_string(config.port)});
     live.stop();
@@ -90,24 +120,12 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   std::fflush(stdout);
   reporter.tell(Reporter::Level::kInfo,
                 {"", "the live host is at http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C ends it)"});
-  std::thread ender([&] {
-    int signal_number = 0;
-    sigwait(&endings, &signal_number);
-    live.end_events();
-    server.stop();
-    sockets.stop();
-  });
-  // The server listens until the ender stops it; one that stops by itself
-  // (its socket failed) ends the host as a signal does, and says why.
-  const bool listened = server.listen_after_bind();
-  const int listen_error = errno;
-  pthread_kill(ender.native_handle(), SIGTERM);
-  ender.join();
+  const int listen_error = listen_until_ended(server, sockets, live, endings);
   // The panel closed as the host closes it when it ends: the plug-in stores
   // its settings then, and the file keeps what the user set.
   if (run.host().lifecycle() == Lifecycle::kPanelOpen) live.run_steps("event close-a\nevent closed\n");
   live.stop();
-  if (!listened)
+  if (listen_error != 0)
     run.stop_at({SessionFailure::kStopped,
                  std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
   return run.finish();

@@ -35,16 +35,28 @@ std::string message_problem(const Json& message) {
   return {};
 }
 
-}  // namespace
-
-std::string socket_refusal(const std::string& host, const std::string& origin, int page_port, int socket_port) {
-  const std::string page = std::to_string(page_port), own = std::to_string(socket_port);
-  const bool ours = host == "127.0.0.1:" + own || host == "localhost:" + own;
-  const bool from_page = origin == "http://127.0.0.1:" + page || origin == "http://localhost:" + page;
-  if (ours && from_page) return {};
-  return "this host answers only its own page, at http://127.0.0.1:" + page + "/";
+// A reply in the socket's form (socket_message.h).
+std::string reply_frame(uint32_t id, const httplib::Response& res) {
+  const std::string type = res.get_header_value("Content-Type");
+  std::string out;
+  out.reserve(16 + type.size() + res.body.size());
+  append_number(out, id);
+  append_number(out, static_cast<size_t>(res.status));
+  append_number(out, type.size());
+  out += type;
+  out += res.body;
+  return out;
 }
 
+std::string refusal(uint32_t id, const std::string& why) {
+  httplib::Response res;
+  res.status = 400;
+  res.set_content(Json{{"error", why}}.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+  return reply_frame(id, res);
+}
+
+// The request a message makes, as the server would have read it from the
+// page; false, with why, when the message is not one.
 bool request_of_message(std::string_view text, const SocketPeer& peer, int page_port, httplib::Request& req,
                         uint32_t& id, std::string& why) {
   id = 0;
@@ -66,37 +78,27 @@ bool request_of_message(std::string_view text, const SocketPeer& peer, int page_
   return true;
 }
 
+}  // namespace
+
+std::string socket_refusal(const std::string& host, const std::string& origin, int page_port, int socket_port) {
+  const std::string page = std::to_string(page_port), own = std::to_string(socket_port);
+  const bool ours = host == "127.0.0.1:" + own || host == "localhost:" + own;
+  const bool from_page = origin == "http://127.0.0.1:" + page || origin == "http://localhost:" + page;
+  if (ours && from_page) return {};
+  return "this host answers only its own page, at http://127.0.0.1:" + page + "/";
+}
+
 std::string answer_message(Site& site, std::string_view text, const SocketPeer& peer) {
   httplib::Request req;
-  httplib::Response res;
   uint32_t id = 0;
   std::string why;
-  if (!request_of_message(text, peer, site.port, req, id, why)) {
-    res.status = 400;
-    res.set_content(Json{{"error", why}}.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
-    return reply_frame(id, res);
-  }
+  if (!request_of_message(text, peer, site.port, req, id, why)) return refusal(id, why);
   // The events come on a stream of their own, which a reply cannot be.
-  if (req.path == "/api/events") {
-    res.status = 400;
-    res.set_content(R"({"error":"the events come from /api/events, not through the socket"})", "application/json");
-    return reply_frame(id, res);
-  }
+  if (req.path == "/api/events") return refusal(id, "the events come from /api/events, not through the socket");
+  httplib::Response res;
   answer_request(site, req, res);
   if (res.status == -1) res.status = 200;  // content set without a status: a 200, as the server sends it
   return reply_frame(id, res);
-}
-
-std::string reply_frame(uint32_t id, const httplib::Response& res) {
-  const std::string type = res.get_header_value("Content-Type");
-  std::string out;
-  out.reserve(16 + type.size() + res.body.size());
-  append_number(out, id);
-  append_number(out, static_cast<size_t>(res.status));
-  append_number(out, type.size());
-  out += type;
-  out += res.body;
-  return out;
 }
 
 }  // namespace hostsim

@@ -33,16 +33,8 @@ struct SocketPeer {
 // other page can forge, so that no page from elsewhere acts through it.
 std::string socket_refusal(const std::string& host, const std::string& origin, int page_port, int socket_port);
 
-// The request a message makes, as the server would have read it from the
-// page: its Host the page's, its Origin the peer's; false, with why, when
-// the message is not one.
-bool request_of_message(std::string_view text, const SocketPeer& peer, int page_port, httplib::Request& req,
-                        uint32_t& id, std::string& why);
-
-// The reply to a message, answered by the routes.
+// The reply to a message, in the socket's form, answered by the routes as
+// the request it makes: its Host the page's, its Origin the peer's.
 std::string answer_message(Site& site, std::string_view text, const SocketPeer& peer);
-
-// A reply in the socket's form.
-std::string reply_frame(uint32_t id, const httplib::Response& res);
 
 }  // namespace hostsim

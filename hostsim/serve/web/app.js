@@ -22,14 +22,18 @@ window.mlMostInFlight = 0;
 
 function say(text) { $('status').textContent = text || ''; }
 
+// A JSON reply of the host's (request), a refusal's reason said on the status line.
+function jsonReply(path, response) {
+  let reply = {};
+  try { reply = JSON.parse(new TextDecoder().decode(response.buffer)); } catch (e) { /* no JSON: the status says it */ }
+  if (!response.ok) say(reply.error || `${path}: ${response.status}`);
+  return { ok: response.ok, status: response.status, via: response.via, ...reply };
+}
+
 async function post(path, body) {
   if (offline) return { ok: false, status: 0 };
-  const response = await fetch(path, { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body })
-    .catch(() => null);
-  if (!response) return { ok: false, status: 0 };
-  const reply = await response.json().catch(() => ({}));
-  if (!response.ok) say(reply.error || `${path}: ${response.status}`);
-  return { ok: response.ok, status: response.status, ...reply };
+  const response = await request(path, '', body);
+  return response ? jsonReply(path, response) : { ok: false, status: 0 };
 }
 
 // Session lines run by the host, one step a line; the reply brings the state
@@ -104,8 +108,9 @@ async function openSocket() {
   };
 }
 
-// A POST of the host's, through the socket when it is open, else by fetch:
-// its status, content type and body; null when the host did not answer.
+// A POST of the host's, through the socket when it is open, else by fetch
+// (the page's every POST but the beacon that gives control back): its
+// status, content type and body; null when the host did not answer.
 async function request(path, query, body) {
   if (socket && socket.readyState === WebSocket.OPEN) {
     const id = nextRequest++;
@@ -115,7 +120,7 @@ async function request(path, query, body) {
     const got = await reply;
     return got && { ...got, via: 'socket' };
   }
-  const response = await fetch(`${path}?${query}`,
+  const response = await fetch(query ? `${path}?${query}` : path,
     { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body }).catch(() => null);
   if (!response) return null;
   const buffer = await response.arrayBuffer().catch(() => null);
@@ -135,13 +140,8 @@ async function postSteps(lines) {
   const query = `pictures&${panelQuery()}&since=${since}&${windowQuery(win)}`;
   const response = await request('/api/steps', query, lines);
   if (!response) return { ok: false, status: 0 };
+  if (!response.type.startsWith('application/octet-stream')) return jsonReply('/api/steps', response);
   const { buffer, via } = response;
-  if (!response.type.startsWith('application/octet-stream')) {
-    let reply = {};
-    try { reply = JSON.parse(new TextDecoder().decode(buffer)); } catch (e) { /* no JSON: the status says it */ }
-    if (!response.ok) say(reply.error || `/api/steps: ${response.status}`);
-    return { ok: response.ok, status: response.status, via, ...reply };
-  }
   const data = new DataView(buffer);
   let at = 0;
   const number = () => { const n = data.getUint32(at, true); at += 4; return n; };
