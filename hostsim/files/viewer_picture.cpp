@@ -5,9 +5,7 @@
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
-#include <thread>
-#endif
+#include "hostsim/files/band_pool.h"
 
 namespace hostsim {
 
@@ -90,7 +88,11 @@ std::vector<int64_t> block_bounds(int32_t start, int32_t length, int32_t n) {
 struct GreyTest {
   unsigned red_shift;
   uint32_t colour_mask;  // the red, green and blue bytes of a word
-  uint32_t off(uint32_t word, unsigned level) const { return (word ^ level * 0x01010101u) & colour_mask; }
+  // Spread by shifts, not by a multiplication: 32-bit lanes have no
+  // multiplication before SSE4.1, and the loops are vectorised for SSE2.
+  uint32_t off(uint32_t word, uint32_t level) const {
+    return (word ^ (level | level << 8 | level << 16 | level << 24)) & colour_mask;
+  }
 };
 
 GreyTest grey_test(const ChannelOrder& order) {
@@ -99,31 +101,58 @@ GreyTest grey_test(const ChannelOrder& order) {
 }
 
 // The extremes and the sum of the levels in a block's rows, for each source
-// column of the region: the rows added one at a time, element by element.
+// column of the region, and one column more that no block takes (low 255,
+// high and sum 0), so that a block reads its last column without a branch.
+// Levels are bytes, and so are the extremes: the loops then take sixteen
+// columns an instruction, where 32-bit lanes took four. The sum is 16 bits
+// while a block has rows few enough for it (Sum), else 32.
+template <typename Sum>
 struct ColumnStats {
-  std::vector<uint32_t> low, high, sum;
-  explicit ColumnStats(size_t n) : low(n), high(n), sum(n) {}
+  std::vector<uint8_t> levels, low, high;
+  std::vector<Sum> sum;
+  explicit ColumnStats(size_t n) : levels(n), low(n + 1, 255), high(n + 1, 0), sum(n + 1, 0) {}
 };
 
-// False when a pixel of the rows is not grey.
-bool add_rows(const Image& view, const GreyTest& test, Region in, int64_t j0, int64_t j1, ColumnStats& s) {
-  const auto n = static_cast<size_t>(in.width);
-  std::fill(s.low.begin(), s.low.end(), 255u);
-  std::fill(s.high.begin(), s.high.end(), 0u);
-  std::fill(s.sum.begin(), s.sum.end(), 0u);
+// The levels of n pixels into levels; false when one of them is not grey.
+// The test is copied in, and the pointers are restrict: a byte store may
+// alias anything, and the loop is vectorised only when nothing can.
+bool row_levels(const uint32_t* __restrict p, size_t n, GreyTest test, uint8_t* __restrict levels) {
   uint32_t colour = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t level = (p[i] >> test.red_shift) & 0xFFu;
+    colour |= test.off(p[i], level);
+    levels[i] = static_cast<uint8_t>(level);
+  }
+  return colour == 0;
+}
+
+// The rows j0 to j1 of the region added up, column by column: the first
+// row's levels taken as they are, the others folded in. False when a pixel
+// of the rows is not grey.
+template <typename Sum>
+bool add_rows(const Image& view, const GreyTest& test, Region in, int64_t j0, int64_t j1, ColumnStats<Sum>& s) {
+  const auto n = static_cast<size_t>(in.width);
+  uint8_t* const levels = s.levels.data();
+  uint8_t* const low = s.low.data();
+  uint8_t* const high = s.high.data();
+  Sum* const sum = s.sum.data();
   for (int64_t j = j0; j < j1; ++j) {
     const uint32_t* p =
         view.pixels.data() + static_cast<size_t>(j) * static_cast<size_t>(view.width) + static_cast<size_t>(in.x);
+    if (!row_levels(p, n, test, levels)) return false;
+    if (j == j0) {
+      std::copy(levels, levels + n, low);
+      std::copy(levels, levels + n, high);
+      std::copy(levels, levels + n, sum);
+      continue;
+    }
     for (size_t i = 0; i < n; ++i) {
-      const uint32_t level = (p[i] >> test.red_shift) & 0xFFu;
-      colour |= test.off(p[i], level);
-      s.low[i] = std::min(s.low[i], level);
-      s.high[i] = std::max(s.high[i], level);
-      s.sum[i] += level;
+      low[i] = std::min(low[i], levels[i]);
+      high[i] = std::max(high[i], levels[i]);
+      sum[i] = static_cast<Sum>(sum[i] + levels[i]);
     }
   }
-  return colour == 0;
+  return true;
 }
 
 // Where each pixel shown takes its block: the block bounds, columns and
@@ -140,10 +169,10 @@ struct Blocks {
 // of one or two pixels whose length varies from block to block cost more in
 // mispredicted branches than the pixels do. Block rows y0 to y1 are done,
 // into to (row y0 first); false when a pixel of them is not grey.
+template <typename Sum>
 bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Blocks& b, size_t y0, size_t y1,
                  uint8_t* to) {
-  ColumnStats s(static_cast<size_t>(in.width) + 1);
-  s.low.back() = 255u;
+  ColumnStats<Sum> s(static_cast<size_t>(in.width));
   for (size_t y = y0; y < y1; ++y) {
     if (!add_rows(view, test, in, b.rows[y], b.rows[y + 1], s)) return false;
     const auto block_rows = static_cast<uint32_t>(b.rows[y + 1] - b.rows[y]);
@@ -152,8 +181,8 @@ bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Block
       const bool wide = static_cast<size_t>(b.columns[c + 1] - b.columns[c]) > b.k;
       uint32_t low = wide ? s.low[a + b.k] : 255u, high = wide ? s.high[a + b.k] : 0u, sum = wide ? s.sum[a + b.k] : 0u;
       for (size_t i = a; i < a + b.k; ++i) {
-        low = std::min(low, s.low[i]);
-        high = std::max(high, s.high[i]);
+        low = std::min<uint32_t>(low, s.low[i]);
+        high = std::max<uint32_t>(high, s.high[i]);
         sum += s.sum[i];
       }
       const uint32_t count = static_cast<uint32_t>(b.k + (wide ? 1 : 0)) * block_rows;
@@ -164,19 +193,20 @@ bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Block
   return true;
 }
 
+// The rows of the tallest block: while a column's sum over them cannot pass
+// 16 bits, the sums are kept in 16.
+bool short_blocks(const Blocks& b) {
+  int64_t most = 0;
+  for (size_t y = 0; y + 1 < b.rows.size(); ++y) most = std::max(most, b.rows[y + 1] - b.rows[y]);
+  return most * 255 <= 0xFFFF;
+}
+
 // How many bands of block rows a reduction is split into: one for a small
 // region, and where the build has no threads.
 size_t band_count(Region in, int32_t height) {
-#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
   const int64_t pixels = int64_t{in.width} * in.height;
   if (pixels < (int64_t{1} << 19)) return 1;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min({cores, size_t{8}, static_cast<size_t>(height), static_cast<size_t>(pixels >> 18)});
-#else
-  (void)in;
-  (void)height;
-  return 1;
-#endif
+  return std::min({band_threads(), static_cast<size_t>(height), static_cast<size_t>(pixels >> 18)});
 }
 
 // A grey view reduced so that nothing that stands out of its surroundings
@@ -185,26 +215,19 @@ size_t band_count(Region in, int32_t height) {
 // black, a speck in black its white; an even block keeps its level. False,
 // the bytes unfinished, when a pixel of the region is not grey: the view is
 // then shown in colour. A large region is reduced in bands of block rows at
-// once, each on a thread of its own: the live view waits for it.
+// once, on the kept threads of band_pool.h: the live view waits for it.
 bool reduce_grey(const Image& view, const GreyTest& test, Region in, int32_t width, int32_t height, uint8_t* to) {
   const Blocks b{block_bounds(in.x, in.width, width), block_bounds(in.y, in.height, height),
                  static_cast<size_t>(in.width / width), static_cast<size_t>(width)};
   const size_t bands = band_count(in, height), rows = static_cast<size_t>(height);
-  const auto band_rows = [&](size_t i) { return std::pair{rows * i / bands, rows * (i + 1) / bands}; };
-#if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
   std::vector<char> grey(bands, 1);
-  std::vector<std::thread> others;
-  for (size_t i = 1; i < bands; ++i)
-    others.emplace_back([&, i] {
-      const auto [y0, y1] = band_rows(i);
-      grey[i] = reduce_rows(view, test, in, b, y0, y1, to + y0 * b.width);
-    });
-  grey[0] = reduce_rows(view, test, in, b, 0, band_rows(0).second, to);
-  for (std::thread& t : others) t.join();
+  const bool sums16 = short_blocks(b);
+  run_bands(bands, [&](size_t i) {
+    const size_t y0 = rows * i / bands, y1 = rows * (i + 1) / bands;
+    grey[i] = sums16 ? reduce_rows<uint16_t>(view, test, in, b, y0, y1, to + y0 * b.width)
+                     : reduce_rows<uint32_t>(view, test, in, b, y0, y1, to + y0 * b.width);
+  });
   return std::all_of(grey.begin(), grey.end(), [](char g) { return g != 0; });
-#else
-  return reduce_rows(view, test, in, b, 0, band_rows(0).second, to);
-#endif
 }
 
 bool all_grey(const uint8_t* bytes, const Samples& s, size_t r, size_t g, size_t b) {
@@ -250,7 +273,8 @@ ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region regio
   if (shown.width < in.width || shown.height < in.height) {
     shown.channels = 1;
     shown.bytes.assign(count, '\0');
-    if (reduce_grey(view, grey_test(order), in, shown.width, shown.height, reinterpret_cast<uint8_t*>(shown.bytes.data())))
+    if (reduce_grey(view, grey_test(order), in, shown.width, shown.height,
+                    reinterpret_cast<uint8_t*>(shown.bytes.data())))
       return shown;
   } else if (all_grey(bytes, s, r, g, b)) {
     shown.channels = 1;

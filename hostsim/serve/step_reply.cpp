@@ -7,8 +7,13 @@ namespace hostsim {
 std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& panel, const ViewBytes& view) {
   const std::string json = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string out;
-  auto number = [&out](size_t n) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  out.reserve(json.size() + panel.pixels.pixels.size() * 4 + view.bytes.size() + view.bytes.size() / 64 + 64);
+  auto number_at = [&out](size_t at, size_t n) {
+    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  };
+  auto number = [&](size_t n) {
+    out.append(4, '\0');
+    number_at(out.size() - 4, n);
   };
   number(json.size());
   out += json;
@@ -26,10 +31,11 @@ std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& pan
     out += view.bytes;
     return out;
   }
-  std::string packed;
-  append_pack_bits(reinterpret_cast<const uint8_t*>(view.bytes.data()), view.bytes.size(), packed);
-  number(packed.size());
-  out += packed;
+  // Packed straight into the reply, its length put in front once known.
+  const size_t length_at = out.size();
+  number(0);
+  append_pack_bits(reinterpret_cast<const uint8_t*>(view.bytes.data()), view.bytes.size(), out);
+  number_at(length_at, out.size() - length_at - 4);
   return out;
 }
 

@@ -58,6 +58,34 @@ TEST(ViewerPicture, AFittedViewKeepsEveryOnePixelHoleAndSpeck) {
 
 namespace {
 
+// The pixels of the view shrunk to fit w x h that are not, of the block they
+// cover, the extreme further from the block's mean (the low one on a tie),
+// worked out the plain way; all of them when the view is not shown grey.
+size_t wrongly_reduced(const hostsim::Image& view, int32_t w, int32_t h) {
+  const auto shown = hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), w, h);
+  if (shown.channels != 1) return shown.bytes.size();
+  const auto level = [&](int64_t x, int64_t y) { return view.pixels[static_cast<size_t>(y * view.width + x)] & 0xFFu; };
+  const auto bounds = [](int64_t length, int64_t n, int64_t i) { return i * length / n; };
+  size_t wrong = 0;
+  for (int64_t j = 0; j < shown.height; ++j)
+    for (int64_t i = 0; i < shown.width; ++i) {
+      const int64_t x0 = bounds(view.width, shown.width, i), y0 = bounds(view.height, shown.height, j);
+      const int64_t x1 = std::max(x0 + 1, bounds(view.width, shown.width, i + 1));
+      const int64_t y1 = std::max(y0 + 1, bounds(view.height, shown.height, j + 1));
+      uint32_t low = 255, high = 0, sum = 0;
+      for (int64_t y = y0; y < y1; ++y)
+        for (int64_t x = x0; x < x1; ++x) {
+          low = std::min(low, level(x, y));
+          high = std::max(high, level(x, y));
+          sum += level(x, y);
+        }
+      const auto count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+      const uint32_t want = high * count - sum > sum - low * count ? high : low;
+      if (static_cast<uint8_t>(shown.bytes[static_cast<size_t>(j * shown.width + i)]) != want) ++wrong;
+    }
+  return wrong;
+}
+
 hostsim::Image cropped(const hostsim::Image& image, hostsim::Region r) {
   hostsim::Image out = hostsim::make_image(r.width, r.height);
   for (int32_t y = 0; y < r.height; ++y)
@@ -67,41 +95,37 @@ hostsim::Image cropped(const hostsim::Image& image, hostsim::Region r) {
   return out;
 }
 
-// A region of the view is shown exactly as that part cut out would be, at
-// any size, grey or in colour; a region beyond the image is cut to it.
 // Each pixel shown is, of the block it covers, the extreme further from the
 // block's mean (the low one on a tie): worked out here block by block, the
 // plain way, and compared at shrinks where blocks are one or two columns
-// wide, two or three, and more, with rows the same.
+// wide, two or three, and more, with rows the same; on a view small enough
+// to be reduced in one band and on one reduced in several at once; and with
+// blocks so tall (one row of 360) that a column's sum passes 16 bits.
 TEST(ViewerPicture, AShrunkGreyViewTakesEachBlocksFurtherExtreme) {
-  hostsim::Image view = hostsim::make_image(640, 360);
+  struct Case {
+    int32_t width, height;
+    std::vector<std::pair<int32_t, int32_t>> fits;
+  };
+  const Case cases[] = {
+      {640, 360, {{600, 350}, {427, 240}, {321, 181}, {250, 140}, {200, 113}, {97, 61}, {2, 1}}},
+      {1280, 720, {{1041, 586}, {427, 240}}},
+  };
   std::mt19937 random(11);
-  for (uint32_t& p : view.pixels) p = (random() % 4 == 0 ? random() & 0xFFu : (random() % 2) * 255u) * 0x01010101u;
-  const auto level = [&](int64_t x, int64_t y) { return view.pixels[static_cast<size_t>(y * view.width + x)] & 0xFFu; };
-  const auto bounds = [](int64_t length, int64_t n, int64_t i) { return i * length / n; };
-  for (const auto& [w, h] : {std::pair{600, 350}, {427, 240}, {321, 181}, {250, 140}, {200, 113}, {97, 61}}) {
-    const auto shown = hostsim::shrunk_view(view, hostsim::ChannelOrder::rgba(), w, h);
-    ASSERT_EQ(shown.channels, 1);
-    size_t wrong = 0;
-    for (int64_t j = 0; j < shown.height; ++j)
-      for (int64_t i = 0; i < shown.width; ++i) {
-        const int64_t x0 = bounds(view.width, shown.width, i), y0 = bounds(view.height, shown.height, j);
-        const int64_t x1 = std::max(x0 + 1, bounds(view.width, shown.width, i + 1));
-        const int64_t y1 = std::max(y0 + 1, bounds(view.height, shown.height, j + 1));
-        uint32_t low = 255, high = 0, sum = 0;
-        for (int64_t y = y0; y < y1; ++y)
-          for (int64_t x = x0; x < x1; ++x) {
-            low = std::min(low, level(x, y));
-            high = std::max(high, level(x, y));
-            sum += level(x, y);
-          }
-        const auto count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-        const uint32_t want = high * count - sum > sum - low * count ? high : low;
-        if (static_cast<uint8_t>(shown.bytes[static_cast<size_t>(j * shown.width + i)]) != want) ++wrong;
-      }
-    EXPECT_EQ(wrong, 0u) << "shrunk to " << shown.width << "x" << shown.height;
+  for (const Case& c : cases) {
+    hostsim::Image view = hostsim::make_image(c.width, c.height);
+    for (uint32_t& p : view.pixels) p = (random() % 4 == 0 ? random() & 0xFFu : (random() % 2) * 255u) * 0x01010101u;
+    for (const auto& [w, h] : c.fits) EXPECT_EQ(wrongly_reduced(view, w, h), 0u) << "shrunk to fit " << w << "x" << h;
   }
+  // One hole in white, the whole view one block: its columns' sums pass 16
+  // bits, and the hole is what the pixel shows.
+  hostsim::Image white = hostsim::make_image(640, 360);
+  std::fill(white.pixels.begin(), white.pixels.end(), 0xFFFFFFFFu);
+  white.pixels[static_cast<size_t>(200 * 640 + 300)] = 0xFF000000u;
+  EXPECT_EQ(wrongly_reduced(white, 2, 1), 0u);
 }
+
+// A region of the view is shown exactly as that part cut out would be, at
+// any size, grey or in colour; a region beyond the image is cut to it.
 
 TEST(ViewerPicture, ARegionIsShownAsThePartCutOut) {
   hostsim::Image view = hostsim::make_image(300, 200);
@@ -112,13 +136,17 @@ TEST(ViewerPicture, ARegionIsShownAsThePartCutOut) {
     hostsim::Region region;
     int32_t fit_width, fit_height;
   };
-  const Case cases[] = {{{0, 0, 300, 200}, 97, 61}, {{40, 30, 200, 120}, 64, 64}, {{40, 30, 200, 120}, 0, 0},
-                        {{299, 199, 1, 1}, 5, 5},   {{100, 100, 150, 90}, 149, 89}};
+  const Case cases[] = {{{0, 0, 300, 200}, 97, 61},
+                        {{40, 30, 200, 120}, 64, 64},
+                        {{40, 30, 200, 120}, 0, 0},
+                        {{299, 199, 1, 1}, 5, 5},
+                        {{100, 100, 150, 90}, 149, 89}};
   for (const hostsim::Image* image : {&view, &colour})
     for (const Case& c : cases) {
-      const auto part = hostsim::shrunk_view(*image, hostsim::ChannelOrder::rgba(), c.region, c.fit_width, c.fit_height);
-      const auto whole = hostsim::shrunk_view(cropped(*image, c.region), hostsim::ChannelOrder::rgba(), c.fit_width,
-                                              c.fit_height);
+      const auto part =
+          hostsim::shrunk_view(*image, hostsim::ChannelOrder::rgba(), c.region, c.fit_width, c.fit_height);
+      const auto whole =
+          hostsim::shrunk_view(cropped(*image, c.region), hostsim::ChannelOrder::rgba(), c.fit_width, c.fit_height);
       EXPECT_EQ(part.width, whole.width);
       EXPECT_EQ(part.channels, whole.channels);
       EXPECT_EQ(part.bytes, whole.bytes) << c.region.x << "," << c.region.y << " fit " << c.fit_width;
@@ -168,8 +196,19 @@ TEST(ViewerPicture, AGreyViewPacksAndUnpacksToItself) {
   };
   const std::vector<uint8_t> pairs = {1, 1, 2, 3, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9};
   const std::vector<std::vector<uint8_t>> cases = {
-      {},           {42},          run(2, 0),  run(3, 255),  run(128, 0),  run(129, 0), run(300, 255),
-      grain(127),   grain(128),    grain(129), grain(1000),  pairs,        joined({grain(5), run(3, 9), grain(200)}),
+      {},
+      {42},
+      run(2, 0),
+      run(3, 255),
+      run(128, 0),
+      run(129, 0),
+      run(300, 255),
+      grain(127),
+      grain(128),
+      grain(129),
+      grain(1000),
+      pairs,
+      joined({grain(5), run(3, 9), grain(200)}),
       joined({run(1041 * 40, 0), grain(77), run(2000, 255), {0, 0}, grain(130), run(1041, 0)}),
   };
   for (const auto& bytes : cases) {
