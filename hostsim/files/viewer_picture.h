@@ -29,6 +29,7 @@ struct ViewBytes {
 // A part of an image, in its pixels; empty (no width or height) means all of it.
 struct Region {
   int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Region&) const = default;
 };
 
 // The region within the image's bounds; the whole image when it is empty

@@ -69,10 +69,15 @@ LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
     publish("message", Json{{"text", utf8_from_cp1252(text)}});
   };
   run_.on_record = [this](const Record& record) { publish("record", record); };
+  host.set_announcements({[this] { announced(); }, [this] { early_.settle(); }});
   thread_ = std::thread([this] { host_thread(); });
 }
 
-LiveHost::~LiveHost() { stop(); }
+LiveHost::~LiveHost() {
+  stop();
+  // The run may go on calling the plug-in after this object is gone.
+  run_.host().set_announcements({});
+}
 
 void LiveHost::stop() {
   {
@@ -82,6 +87,7 @@ void LiveHost::stop() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  early_.settle();
   end_events();
 }
 
@@ -180,27 +186,11 @@ void LiveHost::host_thread() {
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
     if (stopping_) return;
-    const std::string text = jobs_.front();
+    const Job job = jobs_.front();
     jobs_.pop_front();
-    Outcome outcome;
-    const ParsedSession parsed = parse_session(text, "live");
-    if (parsed.error) outcome.error = parsed.error.text();
-    const auto started = std::chrono::steady_clock::now();
-    for (Step step : parsed.steps) {
-      if (const std::string why = out_of_turn(step, run_.host()); !why.empty()) {
-        outcome.error = why;
-        outcome.refused = true;
-        break;
-      }
-      // The session's lines are the page's steps, counted from the first.
-      step.line = next_line_++;
-      if (const SessionFailure failure = run_.step(step)) {
-        outcome.error = failure.problem.text();
-        break;
-      }
-    }
-    outcome.plugin_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    last_outcome_ = outcome;
+    job_view_ = job.view;
+    last_outcome_ = run_job(job.lines);
+    job_view_.reset();
     ++finished_jobs_;
     ++version_;
     publish("state", state_locked());
@@ -208,10 +198,50 @@ void LiveHost::host_thread() {
   }
 }
 
-LiveHost::Outcome LiveHost::run_steps(const std::string& lines) {
+LiveHost::Outcome LiveHost::run_job(const std::string& lines) {
+  Outcome outcome;
+  const ParsedSession parsed = parse_session(lines, "live");
+  if (parsed.error) outcome.error = parsed.error.text();
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < parsed.steps.size(); ++i) {
+    Step step = parsed.steps[i];
+    if (const std::string why = out_of_turn(step, run_.host()); !why.empty()) {
+      outcome.error = why;
+      outcome.refused = true;
+      break;
+    }
+    // The view announced in an earlier step may be read yet; this one may change it.
+    early_.settle();
+    last_step_ = i + 1 == parsed.steps.size();
+    // The session's lines are the page's steps, counted from the first.
+    step.line = next_line_++;
+    if (const SessionFailure failure = run_.step(step)) {
+      outcome.error = failure.problem.text();
+      break;
+    }
+  }
+  last_step_ = false;
+  outcome.plugin_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return outcome;
+}
+
+// On the host thread, inside the plug-in's host_update_rect.
+void LiveHost::announced() {
+  if (!job_view_ || job_view_->source || !last_step_) return;
+  SimHost& host = run_.host();
+  early_.start(host.destination(), host.options().channel_position, early_key(*job_view_));
+}
+
+EarlyView::Key LiveHost::early_key(const ViewRequest& view) {
+  const SimHost& host = run_.host();
+  return EarlyView::Key{view.region, view.fit_width, view.fit_height, host.host_calls(),
+                        host.destination().pixels.data()};
+}
+
+LiveHost::Outcome LiveHost::run_steps(const std::string& lines, const ViewRequest* view) {
   std::unique_lock<std::mutex> lock(engine_);
   if (question_) return Outcome{"a question waits for its answer", true, 0};
-  jobs_.push_back(lines);
+  jobs_.push_back(Job{lines, view ? std::optional<ViewRequest>(*view) : std::nullopt});
   const uint64_t mine = ++queued_jobs_;
   wake_.notify_all();
   wake_.wait(lock, [&] { return finished_jobs_ >= mine || question_.has_value() || stopping_; });
@@ -319,6 +349,7 @@ ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   SimHost& host = run_.host();
   const ChannelOrder& order = host.options().channel_position;
   if (view.source) return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height);
+  if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
 }
 

@@ -22,8 +22,9 @@
 #include "hostsim/base/image.h"
 #include "hostsim/engine/host_run.h"
 #include "hostsim/files/viewer_picture.h"
-#include "hostsim/serve/panel_patch.h"
+#include "hostsim/serve/early_view.h"
 #include "hostsim/serve/live_reporter.h"
+#include "hostsim/serve/panel_patch.h"
 
 namespace hostsim {
 
@@ -60,8 +61,9 @@ class LiveHost {
     bool refused = false;   // a step the host's state does not allow: none of it ran
   };
   // Runs the lines as session steps; returns when they have run or a
-  // question waits for its answer.
-  Outcome run_steps(const std::string& lines);
+  // question waits for its answer. With the view the reply will show, the
+  // last step's announced view is reduced while the step goes on.
+  Outcome run_steps(const std::string& lines, const ViewRequest* view = nullptr);
 
   // Answers the question waiting; false when none waits.
   bool answer(const LiveAnswer& answer);
@@ -114,6 +116,9 @@ class LiveHost {
 
  private:
   void host_thread();
+  Outcome run_job(const std::string& lines);
+  void announced();
+  EarlyView::Key early_key(const ViewRequest& view);
   LiveAnswer ask(const Question& question);
   void publish(const std::string& kind, const nlohmann::ordered_json& data);
   nlohmann::ordered_json state_locked();  // made once a version
@@ -126,7 +131,16 @@ class LiveHost {
   std::string out_;
   std::mutex engine_;  // held by the host thread while a step runs, but for a question's wait
   std::condition_variable wake_;
-  std::deque<std::string> jobs_;
+  struct Job {
+    std::string lines;
+    std::optional<ViewRequest> view;  // the view its reply shows
+  };
+  std::deque<Job> jobs_;
+  // While a job runs: the view its reply shows, and whether its last step is
+  // running, whose announced view is the one the reply shows.
+  std::optional<ViewRequest> job_view_;
+  bool last_step_ = false;
+  EarlyView early_;
   bool stopping_ = false;
   int next_line_ = 1;
   uint64_t finished_jobs_ = 0, queued_jobs_ = 0;

@@ -258,7 +258,7 @@ void post_steps(Site& site, const httplib::Request& req, httplib::Response& res)
   const bool pictures = req.has_param("pictures");
   if (pictures && !(panel_request(req, res, panel) && view_request(req, res, view))) return;
   if (!acting(site, req, res)) return;
-  const LiveHost::Outcome outcome = site.live.run_steps(req.body);
+  const LiveHost::Outcome outcome = site.live.run_steps(req.body, pictures ? &view : nullptr);
   const int status = outcome.refused ? 409 : outcome.error.empty() ? 200 : 422;
   Json body{{"error", outcome.error}, {"question", outcome.question}, {"plugin_ms", outcome.plugin_ms}};
   if (!pictures) {

@@ -123,7 +123,16 @@ int32_t SimHost::foreign_record() {
   return 0;
 }
 
+// Every call but the put-block short path comes here first.
+void SimHost::counted_call() {
+  ++host_calls_;
+  if (!settle_due_) return;
+  settle_due_ = false;
+  announcements_.settle();
+}
+
 int32_t SimHost::put_block_slow(HostWord* block) {
+  counted_call();
   const auto* pixels = reinterpret_cast<const uint32_t*>(block[0]);
   const int32_t x = int_word(block[1]), y = int_word(block[2]);
   Image& destination = stage_.destination();
@@ -164,6 +173,7 @@ int32_t SimHost::put_block_slow(HostWord* block) {
 }
 
 int32_t SimHost::handle(int32_t opcode, HostWord* block) {
+  counted_call();
   if (is_panel_opcode(opcode)) {
     const bool was_open = panel_.open;
     const int32_t result = panel_call(panel_, opcode, block, log_);
@@ -191,6 +201,12 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
     }
     case kOpAskNumber: return ask_number(block);
     case kOpUpdateRect: {
+      // Told first: the viewer reads the destination while the run's
+      // checksum is taken below.
+      if (announcements_.made) {
+        announcements_.made();
+        settle_due_ = static_cast<bool>(announcements_.settle);
+      }
       Call& c = log_.record("host_update_rect");
       c.args = {int_word(block[0]), int_word(block[1]), int_word(block[2]), int_word(block[3])};
       return 0;

@@ -85,6 +85,19 @@ class SimHost {
   // Called when an image of the project takes in what its destination held.
   void set_on_change(std::function<void(const Layer&, int32_t)> seen) { stage_.on_change = std::move(seen); }
 
+  // A viewer told when the plug-in announces a change of the destination
+  // (host_update_rect), before the call is recorded, so that it may paint
+  // what was announced at once; and told to settle, to be done reading the
+  // destination, before the host's next call, which may change or move it.
+  struct Announcements {
+    std::function<void()> made, settle;
+  };
+  void set_announcements(Announcements hooks) { announcements_ = std::move(hooks); }
+  // The plug-in's calls so far, but those the put-block short path takes,
+  // which only follow a call counted: while the count stays, no call of the
+  // plug-in's has reached the host.
+  uint64_t host_calls() const { return host_calls_; }
+
   // Restores the project to the last "TV_UPDATEUNDO" point; false without one.
   bool undo() { return stage_.undo(); }
   bool undoable() const { return stage_.undoable(); }
@@ -105,6 +118,7 @@ class SimHost {
 
  private:
   int32_t handle(int32_t opcode, HostWord* block);
+  void counted_call();
   int32_t returned(int32_t result);
   [[gnu::noinline]] int32_t put_block_slow(HostWord* block);
   [[gnu::noinline]] int32_t foreign_record();
@@ -121,6 +135,9 @@ class SimHost {
   PluginEntryPoints plugin_;
   Lifecycle lifecycle_ = Lifecycle::kNoRecord;
   RangeAnswers ranges_;
+  Announcements announcements_;
+  bool settle_due_ = false;  // an announcement's viewer may still read the destination
+  uint64_t host_calls_ = 0;
 };
 
 }  // namespace hostsim

@@ -219,6 +219,35 @@ TEST(SimHost, PutBlockRunGoesOnAcrossEntryPoints) {
   for (uint32_t p : host.destination().pixels) EXPECT_EQ(p, 0x80808080u);
 }
 
+// A viewer is told of each announcement (host_update_rect) before it is
+// recorded, and told to settle before the host's next call, never when the
+// plug-in returns: what was announced is what the destination holds until
+// then. Every call is counted but those the put-block short path takes.
+TEST(SimHost, AnAnnouncementIsSettledBeforeTheHostsNextCall) {
+  hostsim::PluginEntryPoints plugin;
+  plugin.work = [](HostRecord* h) -> int32_t {
+    static const uint32_t grey = 0x80808080u;
+    for (int32_t i = 0; i < 12; ++i) host_put_block(*h, &grey, i % 4, i / 4, 1, 1, 0, 0);
+    return host_update_rect(*h, 0, 0, 3, 2);
+  };
+  plugin.finish = [](HostRecord* h) {
+    static const uint32_t black = 0xFF000000u;
+    host_update_rect(*h, 0, 0, 3, 2);
+    host_put_block(*h, &black, 0, 0, 1, 1, 0, 0);
+  };
+  SimHost host = small_host();
+  host.attach(plugin);
+  std::vector<std::string> told;
+  host.set_announcements({[&] { told.push_back("made after " + std::to_string(host.call_count())); },
+                          [&] { told.push_back("settle"); }});
+  host.work();
+  EXPECT_EQ(told, (std::vector<std::string>{"made after 1"}));
+  EXPECT_EQ(host.host_calls(), 4u) << "the run's first block, the first block of each next row, the announcement";
+  host.finish();
+  EXPECT_EQ(told, (std::vector<std::string>{"made after 1", "settle", "made after 2", "settle"}));
+  EXPECT_EQ(host.host_calls(), 6u);
+}
+
 // Between entry points the host may give the record another destination
 // (an undo here, back to a smaller image): a block the old row would have
 // taken is then outside the image, and the host must say so, not store it.

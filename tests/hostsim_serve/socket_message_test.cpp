@@ -1,18 +1,13 @@
 // The page's socket: who may open it, and each message answered by the
 // routes as the same request by fetch is, refusals with their reasons.
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "hostsim/app/image_files.h"
-#include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/socket_message.h"
+#include "hostsim_serve/live_fixture.h"
 
 namespace {
 
@@ -38,31 +33,6 @@ TEST(Socket, OpensOnlyForThePageAtItsOwnAddress) {
         << c.host << " from " << c.origin;
 }
 
-// The live host on the sample project, the panel open, as the server has it.
-struct Live {
-  hostsim::ServeConfig config;
-  hostsim::SettingsFormat settings = hostsim::ini_settings_format();
-  hostsim::LiveReporter reporter;
-  std::unique_ptr<hostsim::HostRun> run;
-  std::unique_ptr<hostsim::LiveHost> live;
-  std::unique_ptr<hostsim::Site> site;
-
-  Live() {
-    const std::string work = ::testing::TempDir() + "socket-" + std::to_string(::getpid());
-    std::filesystem::create_directories(work);
-    config.run.plugin = MATTELENS_PLUGIN;
-    config.run.project = MATTELENS_SOURCE_DIR "/examples/project";
-    config.run.settings = work + "/settings.ini";
-    config.run.out = work + "/out";
-    config.run.report = true;
-    config.port = kPagePort;
-    run = std::make_unique<hostsim::HostRun>(config.run, hostsim::image_file_formats(), settings, "live", reporter);
-    live = std::make_unique<hostsim::LiveHost>(*run, reporter, config.run.out);
-    live->run_steps("open\nparameters 0\nevent opened\n");
-    site.reset(new hostsim::Site{*live, config, hostsim::image_file_formats(), kPagePort});
-  }
-};
-
 // A reply taken apart: id, status, content type, body.
 struct Reply {
   uint32_t id = 0, status = 0;
@@ -85,7 +55,7 @@ Reply reply_of(const std::string& frame) {
 std::string error_of(const Reply& r) { return nlohmann::json::parse(r.body).value("error", std::string("(none)")); }
 
 TEST(Socket, AMessageIsAnsweredAsTheSameRequestByFetch) {
-  Live l;
+  Live l(kPagePort);
   const hostsim::SocketPeer page{kPage};
   const Reply control = reply_of(
       hostsim::answer_message(*l.site, R"({"id":1,"method":"POST","path":"/api/control","client":"tab"})", page));
@@ -119,7 +89,7 @@ TEST(Socket, AMessageIsAnsweredAsTheSameRequestByFetch) {
 }
 
 TEST(Socket, AMessageThatIsNoRequestIsRefusedWithItsReason) {
-  Live l;
+  Live l(kPagePort);
   const hostsim::SocketPeer page{kPage};
   struct Case {
     std::string message;
