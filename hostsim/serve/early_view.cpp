@@ -30,7 +30,7 @@ void EarlyView::start(const Image& view, const ChannelOrder& order, const Key& k
 std::optional<ViewBytes> EarlyView::take(const Key& key) {
   std::unique_lock<std::mutex> lock(mutex_);
   made_.wait(lock, [&] { return view_ == nullptr; });
-  if (!bytes_ || !(made_key_ == key)) return std::nullopt;
+  if (!bytes_ || !(key_ == key)) return std::nullopt;
   std::optional<ViewBytes> taken = std::move(bytes_);
   bytes_.reset();
   return taken;
@@ -53,7 +53,6 @@ void EarlyView::serve() {
     ViewBytes made = shrunk_view(view, order, key.region, key.fit_width, key.fit_height);
     lock.lock();
     bytes_ = std::move(made);
-    made_key_ = key;
     view_ = nullptr;
     made_.notify_all();
   }

@@ -50,7 +50,7 @@ class EarlyView {
   std::condition_variable asked_, made_;
   const Image* view_ = nullptr;  // being made while not null
   ChannelOrder order_;
-  Key key_, made_key_;
+  Key key_;  // of the one being made, or made last
   std::optional<ViewBytes> bytes_;
   bool ending_ = false;
   std::thread thread_;

@@ -2,15 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/serve/wire_numbers.h"
+
 namespace hostsim {
 
 namespace {
 
 using Json = nlohmann::json;
-
-void append_number(std::string& out, size_t n) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-}
 
 bool is_text(const Json& message, const char* name) {
   const auto it = message.find(name);
@@ -40,9 +38,9 @@ std::string reply_frame(uint32_t id, const httplib::Response& res) {
   const std::string type = res.get_header_value("Content-Type");
   std::string out;
   out.reserve(16 + type.size() + res.body.size());
-  append_number(out, id);
-  append_number(out, static_cast<size_t>(res.status));
-  append_number(out, type.size());
+  append_number32(out, id);
+  append_number32(out, static_cast<size_t>(res.status));
+  append_number32(out, type.size());
   out += type;
   out += res.body;
   return out;

@@ -1,6 +1,7 @@
 #include "hostsim/serve/step_reply.h"
 
 #include "hostsim/files/pack_bits.h"
+#include "hostsim/serve/wire_numbers.h"
 
 namespace hostsim {
 
@@ -8,13 +9,7 @@ std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& pan
   const std::string json = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string out;
   out.reserve(json.size() + panel.pixels.pixels.size() * 4 + view.bytes.size() + view.bytes.size() / 64 + 64);
-  auto number_at = [&out](size_t at, size_t n) {
-    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  };
-  auto number = [&](size_t n) {
-    out.append(4, '\0');
-    number_at(out.size() - 4, n);
-  };
+  auto number = [&out](size_t n) { append_number32(out, n); };
   number(json.size());
   out += json;
   number(static_cast<size_t>(panel.id));
@@ -35,7 +30,7 @@ std::string step_reply(const nlohmann::ordered_json& body, const PanelPatch& pan
   const size_t length_at = out.size();
   number(0);
   append_pack_bits(reinterpret_cast<const uint8_t*>(view.bytes.data()), view.bytes.size(), out);
-  number_at(length_at, out.size() - length_at - 4);
+  put_number32(out, length_at, out.size() - length_at - 4);
   return out;
 }
 

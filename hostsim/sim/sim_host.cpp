@@ -200,17 +200,7 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       return c.result;
     }
     case kOpAskNumber: return ask_number(block);
-    case kOpUpdateRect: {
-      // Told first: the viewer reads the destination while the run's
-      // checksum is taken below.
-      if (announcements_.made) {
-        announcements_.made();
-        settle_due_ = static_cast<bool>(announcements_.settle);
-      }
-      Call& c = log_.record("host_update_rect");
-      c.args = {int_word(block[0]), int_word(block[1]), int_word(block[2]), int_word(block[3])};
-      return 0;
-    }
+    case kOpUpdateRect: return update_rect(block);
     case kOpCommand: {
       const std::string command = copy_text(block[0]);
       char* buffer = reinterpret_cast<char*>(block[1]);
@@ -232,6 +222,18 @@ int32_t SimHost::handle(int32_t opcode, HostWord* block) {
       return 0;
     }
   }
+}
+
+int32_t SimHost::update_rect(HostWord* block) {
+  // Told first: the viewer reads the destination while the run's checksum
+  // is taken as the call is recorded.
+  if (announcements_.made) {
+    announcements_.made();
+    settle_due_ = static_cast<bool>(announcements_.settle);
+  }
+  Call& c = log_.record("host_update_rect");
+  c.args = {int_word(block[0]), int_word(block[1]), int_word(block[2]), int_word(block[3])};
+  return 0;
 }
 
 int32_t SimHost::ask_number(HostWord* block) {

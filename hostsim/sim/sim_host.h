@@ -122,6 +122,7 @@ class SimHost {
   int32_t returned(int32_t result);
   [[gnu::noinline]] int32_t put_block_slow(HostWord* block);
   [[gnu::noinline]] int32_t foreign_record();
+  int32_t update_rect(HostWord* block);
   int32_t ask_number(HostWord* block);
   int32_t handle_setting(int32_t opcode, HostWord* block);
 
