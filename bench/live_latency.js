@@ -1,7 +1,8 @@
-// The live host, timed in a real browser: from the page sending a minislider
-// step, or a next or previous image, to the repainted view on screen, with
-// the split between the plug-in, the host and the page; a continuous drag;
-// and playback's rate.
+// The live host, timed in a real browser: from the input of a minislider
+// step, or of a next or previous image (the event's time stamp, when the
+// browser got the mouse's move or the key), to the repainted view on screen,
+// with the split between the page, the plug-in and the host; a continuous
+// drag; and playback's rate.
 //
 //   node bench/live_latency.js HOSTSIM PLUGIN MAKE_SAMPLE_PROJECT WORK [STEPS]
 const { spawn, execFileSync } = require('child_process');
@@ -20,13 +21,14 @@ function quantile(values, q) {
 const f = (v) => v.toFixed(1);
 const verdict = (ok) => (ok ? 'met' : 'MISSED');
 
-// The split of a list of step timings: plug-in, host, page medians.
+// The split of a list of step timings: page, plug-in, host medians.
 function split(timings) {
+  const heldMs = timings.map((t) => t.sent - t.input);
   const pluginMs = timings.map((t) => t.plugin_ms);
   const host = timings.map((t) => t.fetched - t.sent - t.plugin_ms);
   const drawMs = timings.map((t) => t.drawn - t.fetched);
   const frameMs = timings.map((t) => t.shown - t.drawn);
-  return `plug-in ${f(quantile(pluginMs, 0.5))} ms, host (the way there and back, state, pictures built and carried) ` +
+  return `from the input to the step sent ${f(quantile(heldMs, 0.5))} ms, plug-in ${f(quantile(pluginMs, 0.5))} ms, host (the way there and back, state, pictures built and carried) ` +
     `${f(quantile(host, 0.5))} ms, page drawing ${f(quantile(drawMs, 0.5))} ms, then waiting for the display's ` +
     `frame ${f(quantile(frameMs, 0.5))} ms`;
 }
@@ -45,7 +47,7 @@ async function startServer(width, height) {
   return { server, url };
 }
 
-// Sequential minislider steps, each waited for: from the page sending it to the view on screen.
+// Sequential minislider steps, each waited for: from the move to the view on screen.
 async function sliderSteps(page, width, height, count, goals) {
   const box = await page.locator('.control[data-id="1"]').boundingBox();
   const y = box.y + box.height / 2;
@@ -60,7 +62,7 @@ async function sliderSteps(page, width, height, count, goals) {
   }
   await page.mouse.up();
   const timings = (await page.evaluate(() => window.mlTimings)).slice(before + warmup);
-  const total = timings.map((t) => t.shown - t.sent);
+  const total = timings.map((t) => t.shown - t.input);
   const median = quantile(total, 0.5), p95 = quantile(total, 0.95);
   const shown = await page.evaluate(() => [window.mlViewer.grey.raw.width, window.mlViewer.grey.raw.height]);
   console.log(`live slider step at ${width}x${height} (shown at ${shown[0]}x${shown[1]}), ${timings.length} steps: ` +
@@ -109,7 +111,7 @@ async function imageSteps(page, count) {
     await page.waitForFunction((n) => window.mlTimings.length >= n && window.mlTimings[n - 1].shown !== null, before + i);
   }
   const timings = (await page.evaluate(() => window.mlTimings)).slice(before + 2);
-  const total = timings.map((t) => t.shown - t.sent);
+  const total = timings.map((t) => t.shown - t.input);
   const median = quantile(total, 0.5);
   console.log(`next/previous image at 1920x1080, ${timings.length} steps: median ${f(median)} ms (goal 50 ms: ` +
     `${verdict(median <= 50)}), 95th percentile ${f(quantile(total, 0.95))} ms`);

@@ -90,6 +90,40 @@ test.describe.serial('the live host', () => {
     await page.keyboard.press('f');
   });
 
+  // pointermove waits for the next display frame; the raw move is handed
+  // over as it comes. Each step must be on its way before the pointermove
+  // of its own move is dispatched.
+  test('a move on a minislider is sent as it comes, not held for the next frame', async () => {
+    await page.evaluate(() => {
+      window.mlMoveDispatched = [];
+      window.addEventListener('pointermove', () => window.mlMoveDispatched.push(performance.now()), { capture: true });
+    });
+    const box = await page.locator('.control[data-id="1"]').boundingBox();
+    const y = box.y + box.height / 2, scale = await page.evaluate(() => SCALE);
+    let x = box.x + 10;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await nextFrame();
+    const [firstStep, firstMove] = await page.evaluate(() => [window.mlTimings.length, window.mlMoveDispatched.length]);
+    for (const dx of [1, 1, 1, -1, -1, -1]) {
+      x += dx * scale;
+      const made = await page.evaluate(() => window.mlTimings.length);
+      await page.mouse.move(x, y);
+      await page.waitForFunction((n) => window.mlTimings.length > n, made);
+    }
+    await page.mouse.up();
+    await nextFrame();
+    const { sent, dispatched } = await page.evaluate(([s, m]) => ({
+      sent: window.mlTimings.slice(s).map((t) => t.sent),
+      dispatched: window.mlMoveDispatched.slice(m),
+    }), [firstStep, firstMove]);
+    expect(sent).toHaveLength(6);
+    expect(dispatched).toHaveLength(6);
+    sent.forEach((t, i) => expect(t).toBeLessThan(dispatched[i]));
+    await expect(page.locator('#low')).toHaveText('40');
+  });
+
   test('the invert button inverts the view', async () => {
     await page.locator('.control[data-id="3"]').click();
     await expect.poll(async () => wrongPixel(await rgba(page, '/api/view.rgba'), await current(), 40, 255, true))

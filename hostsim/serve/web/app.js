@@ -15,8 +15,9 @@ let offline = false;        // the host has ended: nothing is offered until it i
 let drawnVersion = -1;
 let drawing = null;              // the drawing running, so that drawings never overlap
 let shownQuestion = null;
-// For the latency benchmark: each step from the moment it is sent to the
-// view on screen, and the most steps of this page's in flight at once.
+// For the latency benchmark: each step from the input that made it (the
+// event's time stamp) and from the moment it is sent to the view on screen,
+// and the most steps of this page's in flight at once.
 window.mlTimings = [];
 window.mlMostInFlight = 0;
 
@@ -42,7 +43,7 @@ async function post(path, body) {
 // ends once it is drawn, so that the next image's step is not held back a
 // frame (the picture goes on screen with the next frame all the same).
 let ownSteps = 0;  // steps of this page's running: their replies draw them, not the events
-async function steps(lines, { untilOnScreen = true } = {}) {
+async function steps(lines, { untilOnScreen = true, input } = {}) {
   window.mlMostInFlight = Math.max(window.mlMostInFlight, ++ownSteps);
   try {
     const sent = performance.now();
@@ -59,7 +60,7 @@ async function steps(lines, { untilOnScreen = true } = {}) {
     const now = performance.now();
     // The drawing's times, its time on screen filled in when the frame that shows it comes.
     const painted = window.mlPaint || { fetched: now, drawn: now, shown: now };
-    window.mlTimings.push(Object.assign(painted, { lines, sent, plugin_ms: reply.plugin_ms, via: reply.via }));
+    window.mlTimings.push(Object.assign(painted, { lines, input: input ?? sent, sent, plugin_ms: reply.plugin_ms, via: reply.via }));
     return reply;
   } finally {
     --ownSteps;
@@ -324,27 +325,32 @@ function layOutControls() {
 }
 
 // Dragging a minislider sends its steps as the mouse moves: one step a panel
-// pixel, those made while a step runs sent together after it.
+// pixel, those made while a step runs sent together after it. The moves are
+// taken as they come (pointerrawupdate), not held for the next display frame
+// as pointermove is: the host starts on a move up to a frame sooner.
+const MOVE = 'onpointerrawupdate' in window ? 'pointerrawupdate' : 'pointermove';
 function dragToSlide(el, control) {
   let lastX = 0, pending = 0, running = false;
+  let firstMove = 0;  // the time stamp of the oldest move not yet sent
   async function pump() {
     if (running || pending === 0) return;
     running = true;
-    const step = pending;
+    const step = pending, input = firstMove;
     pending = 0;
     // The next step goes once this one is drawn: its picture goes on screen
     // with the next frame all the same, and the host starts on the moves
     // made meanwhile a frame sooner.
-    await steps(`slide ${control} ${step}`, { untilOnScreen: false });
+    await steps(`slide ${control} ${step}`, { untilOnScreen: false, input });
     running = false;
     pump();
   }
   el.addEventListener('pointerdown', (e) => { el.setPointerCapture(e.pointerId); lastX = e.clientX; e.preventDefault(); });
-  el.addEventListener('pointermove', (e) => {
+  el.addEventListener(MOVE, (e) => {
     if (!el.hasPointerCapture(e.pointerId)) return;
     const whole = Math.trunc((e.clientX - lastX) / SCALE);
     if (whole === 0) return;
     lastX += whole * SCALE;
+    if (pending === 0) firstMove = e.timeStamp;
     pending += whole;
     pump();
   });
@@ -560,7 +566,7 @@ document.addEventListener('keydown', (e) => {
   e.preventDefault();
   // The panel's keys act on the panel: with it closed they are not offered.
   if (step !== 'undo' && state && state.lifecycle !== 'panel-open') return say('the panel is not open: open it first');
-  steps(step);
+  steps(step, { input: e.timeStamp });
 });
 
 // ---- what happens elsewhere: steps from another page, records, questions, messages ----
