@@ -309,7 +309,7 @@ function layOutControls() {
         if (!step) return;
         e.preventDefault();
         e.stopPropagation();
-        steps(`slide ${name} ${e.shiftKey ? step * 10 : step}`);
+        steps(`slide ${name} ${e.shiftKey ? step * 10 : step}`, { input: e.timeStamp });
       });
     } else {
       el.addEventListener('click', () => steps(`click ${name}`));
