@@ -28,7 +28,8 @@ function split(timings) {
   const host = timings.map((t) => t.fetched - t.sent - t.plugin_ms);
   const drawMs = timings.map((t) => t.drawn - t.fetched);
   const frameMs = timings.map((t) => t.shown - t.drawn);
-  return `from the input to the step sent ${f(quantile(heldMs, 0.5))} ms, plug-in ${f(quantile(pluginMs, 0.5))} ms, host (the way there and back, state, pictures built and carried) ` +
+  return `from the input to the step sent ${f(quantile(heldMs, 0.5))} ms, plug-in ${f(quantile(pluginMs, 0.5))} ms, ` +
+    `host (the way there and back, state, pictures built and carried) ` +
     `${f(quantile(host, 0.5))} ms, page drawing ${f(quantile(drawMs, 0.5))} ms, then waiting for the display's ` +
     `frame ${f(quantile(frameMs, 0.5))} ms`;
 }
