@@ -8,50 +8,19 @@
 // Every answer must be one the routes give on purpose: a status of theirs
 // and, for a refusal, its reason; an exception that escapes (a 500 from the
 // server) is a fault, and so is a socket's reply not in its form.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/app/image_files.h"
-#include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/routes.h"
 #include "hostsim/serve/socket_message.h"
+#include "tests/hostsim_serve/live_fixture.h"
 
 namespace {
 
 constexpr int kPort = 8765;
-
-// The live host on the sample project, the panel open, made once a process.
-struct Live {
-  hostsim::ServeConfig config;
-  hostsim::SettingsFormat settings = hostsim::ini_settings_format();
-  hostsim::LiveReporter reporter;
-  std::unique_ptr<hostsim::HostRun> run;
-  std::unique_ptr<hostsim::LiveHost> live;
-  std::unique_ptr<hostsim::Site> site;
-
-  Live() {
-    const std::string work = "/tmp/mattelens-live-fuzz-" + std::to_string(::getpid());
-    std::filesystem::create_directories(work);
-    config.run.plugin = MATTELENS_PLUGIN;
-    config.run.project = MATTELENS_SAMPLE_PROJECT;
-    config.run.settings = work + "/settings.ini";
-    config.run.out = work + "/out";
-    config.run.report = true;
-    config.port = kPort;
-    run = std::make_unique<hostsim::HostRun>(config.run, hostsim::image_file_formats(), settings, "live", reporter);
-    if (run->status() != 0) std::abort();
-    live = std::make_unique<hostsim::LiveHost>(*run, reporter, config.run.out);
-    live->run_steps("open\nparameters 0\nevent opened\n");
-    site.reset(new hostsim::Site{*live, config, hostsim::image_file_formats(), kPort});
-  }
-};
 
 void parse_query(const std::string& query, httplib::Request& req) {
   size_t at = 0;
@@ -155,7 +124,8 @@ void answer_socket_message(hostsim::Site& site, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Live live;
+  static Live live(kPort);
+  if (live.run->status() != 0) std::abort();  // no host to ask: every input would say nothing
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (text.rfind("WS ", 0) == 0) {
     answer_socket_message(*live.site, text.substr(3));

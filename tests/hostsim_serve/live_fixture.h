@@ -1,5 +1,6 @@
 // The live host on the sample project, as the server has it, for the tests
-// that drive it without a server.
+// and the fuzzer that drive it without a server. Its settings and outputs go
+// to a folder of the process's own under the system's temporary folder.
 #pragma once
 
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/ini/settings_file.h"
@@ -24,12 +23,13 @@ struct Live {
   std::unique_ptr<hostsim::Site> site;
 
   explicit Live(int page_port) {
-    const std::string work = ::testing::TempDir() + "live-" + std::to_string(::getpid());
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("mattelens-live-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
     config.run.plugin = MATTELENS_PLUGIN;
-    config.run.project = MATTELENS_SOURCE_DIR "/examples/project";
-    config.run.settings = work + "/settings.ini";
-    config.run.out = work + "/out";
+    config.run.project = MATTELENS_SAMPLE_PROJECT;
+    config.run.settings = (work / "settings.ini").string();
+    config.run.out = (work / "out").string();
     config.run.report = true;
     config.port = page_port;
     run = std::make_unique<hostsim::HostRun>(config.run, hostsim::image_file_formats(), settings, "live", reporter);
