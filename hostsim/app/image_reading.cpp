@@ -89,7 +89,9 @@ std::optional<ChannelChoice> choose_channels(const std::vector<std::string>& nam
 uint8_t level_of_float(float value) {
   if (!(value > 0.0f)) return 0;  // NaN and everything at or below 0
   if (value >= 1.0f) return 255;
-  return static_cast<uint8_t>(std::lround(value * 255.0f));
+  // In double, where a float times 255 is exact: in float the product rounds,
+  // and a value just below a half level came out a level high.
+  return static_cast<uint8_t>(std::floor(static_cast<double>(value) * 255.0 + 0.5));
 }
 
 uint8_t level_of_16bit(uint16_t value) {
@@ -233,12 +235,30 @@ std::string window_problem(std::istream& in, const std::string& name) {
 // whatever size the header declares; 0 for a type it reads at the declared
 // size (a channel list and a preview are walked apart).
 int64_t exr_fixed_size(const std::string& type) {
-  static const std::map<std::string, int64_t> sizes = {
-      {"box2i", 16},      {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
-      {"double", 8},      {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
-      {"lineOrder", 1},   {"m33f", 36},  {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
-      {"rational", 8},    {"tiledesc", 9}, {"timecode", 8},      {"v2i", 8},         {"v2f", 8},
-      {"v2d", 16},        {"v3i", 12},   {"v3f", 12},            {"v3d", 24}};
+  static const std::map<std::string, int64_t> sizes = {{"box2i", 16},
+                                                       {"box2f", 16},
+                                                       {"chromaticities", 32},
+                                                       {"compression", 1},
+                                                       {"deepImageState", 1},
+                                                       {"double", 8},
+                                                       {"envmap", 1},
+                                                       {"float", 4},
+                                                       {"int", 4},
+                                                       {"keycode", 28},
+                                                       {"lineOrder", 1},
+                                                       {"m33f", 36},
+                                                       {"m33d", 72},
+                                                       {"m44f", 64},
+                                                       {"m44d", 128},
+                                                       {"rational", 8},
+                                                       {"tiledesc", 9},
+                                                       {"timecode", 8},
+                                                       {"v2i", 8},
+                                                       {"v2f", 8},
+                                                       {"v2d", 16},
+                                                       {"v3i", 12},
+                                                       {"v3f", 12},
+                                                       {"v3d", 24}};
   const auto it = sizes.find(type);
   return it == sizes.end() ? 0 : it->second;
 }

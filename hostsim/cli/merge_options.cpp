@@ -13,15 +13,17 @@ void add_merge_options(CLI::App& merge, MergeRequest& r) {
                    "The whole range, e.g. 1001-1200, checked against the one the shards were cut from");
   merge
       .add_option("--fail-on", r.fail_on,
-                  "Make frames the joined report flags for these (hole, flicker; comma-separated) fail the merge with "
-                  "exit status 6")
+                  "Make frames the joined report flags for these (" + check_names_text() +
+                      "; comma-separated) fail the merge with exit status 6")
       ->delimiter(',')
-      ->check(CLI::IsMember({"hole", "flicker"}));
+      ->check(CLI::IsMember(check_names()));
   merge.footer(
       "Joins the report shards the chunks of `hostsim matte --chunk N --chunk-index K` wrote into the report one run\n"
-      "over the whole range gives: flicker is judged over every frame, holes at a chunk's first and last frame\n"
-      "against the frames beside it, which the chunk read for that alone. A range with frames no shard holds gets no\n"
-      "report: the merge names them by chunk, so that those chunks can be run again.\n\n" +
+      "over the whole range gives: " +
+      counted_words(CheckStage::kRange) + " are judged over every frame, " + counted_words(CheckStage::kPixels) +
+      " at a chunk's first\nand last frame against the frames beside it, which the chunk read for that alone. A "
+      "range with frames no\nshard holds gets no report: the merge names them by chunk, so that those chunks can be "
+      "run again.\n\n" +
       std::string(kMergeExitStatusHelp));
 }
 

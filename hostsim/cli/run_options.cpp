@@ -38,10 +38,10 @@ void add_report_options(CLI::App& app, RunConfig& o) {
            o.fail_on = kinds;
            o.report = true;
          },
-         "Make frames the report flags for these (hole, flicker; comma-separated) fail the run with exit status 6; "
-         "implies --report")
+         "Make frames the report flags for these (" + check_names_text() +
+             "; comma-separated) fail the run with exit status 6; implies --report")
       ->delimiter(',')
-      ->check(CLI::IsMember({"hole", "flicker"}));
+      ->check(CLI::IsMember(check_names()));
 }
 
 CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {

@@ -175,7 +175,7 @@ void HostRun::save_view(const std::string& name, const Image& pixels) {
   std::error_code made;
   fs::create_directories(fs::path(file).parent_path(), made);
   if (made) return saved(file, {"", "cannot create " + fs::path(file).parent_path().string() + ": " + made.message()});
-  if (s.report) s.report->frame(*host_, "saved", file, pixels, s.running);
+  if (s.report) s.report->frame(*host_, FrameKind::kSaved, file, pixels, s.running);
   if (BackgroundWriter* background = s.images.background()) {
     background->write_grey(file, pixels, [this, file](const Problem& problem) { saved(file, problem); });
     return;
@@ -218,7 +218,7 @@ void HostRun::written(const Layer& layer, int32_t number) {
   }
   s.reporter.progress("writing", ++s.writing.done, s.writing.total,
                       "layer " + layer.name + ", image " + std::to_string(number));
-  if (s.report) s.report->frame(*host_, "written", "", host_->destination(), s.running);
+  if (s.report) s.report->frame(*host_, FrameKind::kWritten, "", host_->destination(), s.running);
 }
 
 SessionFailure HostRun::write_snapshot(const std::string& name, const Image& picture) {

@@ -28,7 +28,8 @@ std::string chunk_usage_problem(const MatteRequest& r) {
   if (!r.run.transcript.empty()) return "--transcript names one file, and the chunks of a range are many runs";
   if (r.chunk_index && !r.frames_given) return "--chunk-index needs --frames, the whole range the chunk is part of";
   if (r.chunk_index && !r.run.fail_on.empty())
-    return "--fail-on gates the whole range: give it to hostsim report merge, which judges flicker over every frame";
+    return "--fail-on gates the whole range: give it to hostsim report merge, which judges " +
+           counted_words(CheckStage::kRange) + " over every frame";
   return {};
 }
 

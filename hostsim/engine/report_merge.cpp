@@ -67,13 +67,13 @@ std::string frames_text(int32_t first, int32_t last) {
 // Whether a shard fits the others: the same range, chunks and thresholds.
 Problem fits(const ReadShard& s, const ReadShard& first) {
   const ShardInfo &a = s.shard.info, &b = first.shard.info;
-  const ReportThresholds &t = s.shard.thresholds, &u = first.shard.thresholds;
+
   if (a.whole_first != b.whole_first || a.whole_last != b.whole_last || a.chunk_size != b.chunk_size)
     return {(s.folder / kShardFile).string(),
             "is a chunk of " + frames_text(a.whole_first, a.whole_last) + " in chunks of " +
                 std::to_string(a.chunk_size) + ", " + (first.folder / kShardFile).string() + " of " +
                 frames_text(b.whole_first, b.whole_last) + " in chunks of " + std::to_string(b.chunk_size)};
-  if (t.flicker != u.flicker || t.window != u.window || t.hole_pixels != u.hole_pixels)
+  if (s.shard.thresholds != first.shard.thresholds)
     return {(s.folder / kShardFile).string(),
             "was checked with other thresholds than " + (first.folder / kShardFile).string()};
   return {};
@@ -83,8 +83,8 @@ Problem fits(const ReadShard& s, const ReadShard& first) {
 
 namespace {
 
-// Whether a shard's frame is one it read beside its own (kind "context", or
-// "unread" when that reading failed).
+// Whether a shard's frame is one it read beside its own (a context frame,
+// or an unread one when that reading failed).
 bool beside(const ReportFrame& f, const ShardInfo& i) { return f.number < i.first || f.number > i.last; }
 
 // Each saved, written or unread frame of the shards by its number, from
@@ -116,9 +116,10 @@ std::vector<std::string> missing_frames(const std::map<int32_t, std::pair<Report
 }
 
 bool same_reading(const ReportFrame& context, const ReportFrame& own) {
-  if ((context.kind == "unread") != (own.kind == "unread")) return false;
-  return context.kind == "unread" || (context.coverage == own.coverage && context.black == own.black &&
-                                      context.white == own.white && context.stats.histogram == own.stats.histogram);
+  const bool unread = context.kind == FrameKind::kUnread;
+  if (unread != (own.kind == FrameKind::kUnread)) return false;
+  return unread || (context.coverage == own.coverage && context.black == own.black && context.white == own.white &&
+                    context.stats.histogram == own.stats.histogram);
 }
 
 // A frame one chunk read beside its own must be the frame its own chunk

@@ -1,7 +1,8 @@
 // `hostsim report merge`: the shards the chunks of a range wrote, joined
-// into the report one run over the range would have written: the flicker
-// judged over all the frames, the holes as each chunk found them against
-// the frames beside it. A range with frames no shard holds gets no report.
+// into the report one run over the range would have written: the checks of
+// the range judged again over all the frames, those of each frame's pixels
+// as each chunk found them against the frames beside it. A range with
+// frames no shard holds gets no report.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ struct MergeRequest {
   std::vector<std::string> shards;   // chunks' folders, or folders that hold them
   std::string out;                   // where the report goes
   std::string frames;                // the whole range, "1001-1200"; the shards' own when empty
-  std::vector<std::string> fail_on;  // flags that fail the merge (exit status 6): "hole", "flicker"
+  std::vector<std::string> fail_on;  // checks whose flags fail the merge (exit status 6), by name
   ReportWatch::JunitWriter junit;    // report.junit.xml too, when set
 };
 

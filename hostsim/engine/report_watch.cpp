@@ -10,7 +10,8 @@
 
 #include "hostsim/base/cp1252.h"
 #include "hostsim/files/file_io.h"
-#include "hostsim/report/qc_files.h"
+#include "hostsim/report/drawn_view.h"
+#include "hostsim/report/report_page.h"
 
 namespace fs = std::filesystem;
 
@@ -36,19 +37,20 @@ std::vector<std::pair<size_t, std::string>> recent_commands(const SimHost& host,
 // the source's alpha and the view's grey (a saved or written view is grey),
 // a byte a pixel each, so that the host can go on to the next frame.
 struct FrameBytes {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> alpha, grey;
+  AlphaPlane alpha;
+  std::vector<uint8_t> grey;
 };
 
 FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrder& order) {
-  FrameBytes b{view.width, view.height, std::vector<uint8_t>(source.pixels.size()),
-               std::vector<uint8_t>(view.pixels.size())};
   if (source.pixels.size() != view.pixels.size()) return FrameBytes{};
+  FrameBytes b{{view.width, view.height, std::vector<uint8_t>(source.pixels.size())},
+               std::vector<uint8_t>(view.pixels.size())};
   const auto red = static_cast<size_t>(std::countr_zero(host_pixel(order, 0xFF, 0, 0, 0)) / 8);
   const auto* s = reinterpret_cast<const uint8_t*>(source.pixels.data());
   const auto* v = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  for (size_t i = 0; i < b.alpha.size(); ++i) {
-    b.alpha[i] = s[i * 4 + 3];  // alpha is byte 3 of every host pixel
+  uint8_t* alpha = b.alpha.alpha.data();
+  for (size_t i = 0; i < b.grey.size(); ++i) {
+    alpha[i] = s[i * 4 + 3];  // alpha is byte 3 of every host pixel
     b.grey[i] = v[i * 4 + red];
   }
   return b;
@@ -57,14 +59,14 @@ FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrde
 // The grey view at most max_width wide, nearest pixel, for its thumbnail:
 // the picture is made small first, so that the thumbnail costs little.
 Image small_grey(const FrameBytes& b, const ChannelOrder& order, int32_t max_width) {
-  if (b.width <= 0 || b.height <= 0) return Image{};
-  const int32_t w = std::min(b.width, max_width),
-                h = std::max(1, static_cast<int32_t>(int64_t{b.height} * w / b.width));
+  const int32_t width = b.alpha.width, height = b.alpha.height;
+  if (width <= 0 || height <= 0) return Image{};
+  const int32_t w = std::min(width, max_width), h = std::max(1, static_cast<int32_t>(int64_t{height} * w / width));
   Image image = make_image(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      const size_t from = static_cast<size_t>(int64_t{y} * b.height / h) * static_cast<size_t>(b.width) +
-                          static_cast<size_t>(int64_t{x} * b.width / w);
+      const size_t from = static_cast<size_t>(int64_t{y} * height / h) * static_cast<size_t>(width) +
+                          static_cast<size_t>(int64_t{x} * width / w);
       const uint8_t g = b.grey[from];
       image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
           host_pixel(order, g, g, g, 255);
@@ -79,11 +81,12 @@ bool drawn_inverted(const FrameBytes& b, const MatteStats& s) {
   while (lo < 256 && s.histogram[static_cast<size_t>(lo)] == 0) ++lo;
   while (hi >= 0 && s.histogram[static_cast<size_t>(hi)] == 0) --hi;
   if (lo >= hi) return false;
-  const size_t n = b.alpha.size();
+  const std::vector<uint8_t>& alpha = b.alpha.alpha;
+  const size_t n = alpha.size();
   size_t at_lo = n, at_hi = n;
   for (size_t i = 0; i < n && (at_lo == n || at_hi == n); ++i) {
-    if (b.alpha[i] == lo && at_lo == n) at_lo = i;
-    if (b.alpha[i] == hi && at_hi == n) at_hi = i;
+    if (alpha[i] == lo && at_lo == n) at_lo = i;
+    if (alpha[i] == hi && at_hi == n) at_hi = i;
   }
   return b.grey[at_hi] < b.grey[at_lo];
 }
@@ -95,16 +98,16 @@ bool drawn_inverted(const FrameBytes& b, const MatteStats& s) {
 void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std::string& file, int32_t number,
                    const ReportWatch::Drawing& d, bool inverted, ReportCollector& collector) {
   ReportFrame f;
-  f.kind = "context";
+  f.kind = FrameKind::kContext;
   f.range = d.range;
   f.layer = d.layer;
   f.number = number;
   Problem problem;
   const std::optional<Image> source = images.read(file, d.order, choice, nullptr, problem);
   if (!source) {
-    f.kind = "unread";
+    f.kind = FrameKind::kUnread;
     f.reason = utf8_name(problem.text());
-    collector.add(std::move(f), {}, 0, 0);
+    collector.add(std::move(f), {}, {});
     return;
   }
   const int32_t low = std::max(d.clips.low, 0), high = d.clips.high >= 0 ? d.clips.high : 255;
@@ -112,21 +115,22 @@ void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std
   // The level of each alpha once, not of each pixel.
   std::array<uint8_t, 256> level{};
   for (int32_t a = 0; a < 256; ++a) level[static_cast<size_t>(a)] = drawn_level(inverted ? 255 - a : a, low, high);
-  FrameBytes b{source->width, source->height, std::vector<uint8_t>(n), std::vector<uint8_t>(n)};
+  FrameBytes b{{source->width, source->height, std::vector<uint8_t>(n)}, std::vector<uint8_t>(n)};
   const auto* bytes = reinterpret_cast<const uint8_t*>(source->pixels.data());
+  uint8_t* alpha = b.alpha.alpha.data();
   for (size_t i = 0; i < n; ++i) {
-    b.alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
-    b.grey[i] = level[b.alpha[i]];
+    alpha[i] = bytes[i * 4 + 3];  // alpha is byte 3 of every host pixel
+    b.grey[i] = level[alpha[i]];
   }
-  f.stats = matte_stats_of_alpha(b.alpha.data(), n, low, high);
+  f.stats = matte_stats_of_alpha(alpha, n, low, high);
   // Judged from the pixels, as the frame's own chunk judges it: a matte of one alpha tells nothing.
   f.inverted = drawn_inverted(b, f.stats);
-  collector.add(std::move(f), b.grey, b.width, b.height);
+  collector.add(std::move(f), std::move(b.alpha), b.grey);
 }
 
 }  // namespace
 
-void ReportWatch::frame(const SimHost& host, const char* kind, const std::string& file, const Image& view,
+void ReportWatch::frame(const SimHost& host, FrameKind kind, const std::string& file, const Image& view,
                         const ReportStep& step) {
   const Project& project = host.project();
   ReportFrame f;
@@ -143,7 +147,7 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
   const ChannelOrder order = host.options().channel_position;
   auto bytes = std::make_shared<FrameBytes>(frame_bytes(host.source(), view, order));
   worker_.post([this, f = std::move(f), bytes, clips, order]() mutable {
-    f.stats = matte_stats_of_alpha(bytes->alpha.data(), bytes->alpha.size(), std::max(clips.low, 0),
+    f.stats = matte_stats_of_alpha(bytes->alpha.alpha.data(), bytes->alpha.alpha.size(), std::max(clips.low, 0),
                                    clips.high >= 0 ? clips.high : 255);
     f.inverted = drawn_inverted(*bytes, f.stats);
     f.thumbnail = images_.thumbnail(small_grey(*bytes, order, 160), order, 160);
@@ -152,7 +156,7 @@ void ReportWatch::frame(const SimHost& host, const char* kind, const std::string
     if (collector_.empty() && shard_ && !shard_->neighbours.before_file.empty())
       add_neighbour(images_, choice_, shard_->neighbours.before_file, shard_->neighbours.before, *drawing_,
                     shard_->inverted, collector_);
-    collector_.add(std::move(f), bytes->grey, bytes->width, bytes->height);
+    collector_.add(std::move(f), std::move(bytes->alpha), bytes->grey);
   });
 }
 
@@ -163,7 +167,7 @@ void ReportWatch::undone() {
 void ReportWatch::unread(const SimHost& host, const std::string& reason, const ReportStep& step) {
   const Project& project = host.project();
   ReportFrame f;
-  f.kind = "unread";
+  f.kind = FrameKind::kUnread;
   f.range = static_cast<int>(host.answered_range().id);
   f.layer = utf8_name(project.layers[project.current_layer].name);
   f.number = project.current_image;
@@ -171,7 +175,7 @@ void ReportWatch::unread(const SimHost& host, const std::string& reason, const R
   f.line = step.line;
   f.step = utf8_from_cp1252(step.text);
   f.calls = recent_commands(host, step.calls_before);
-  worker_.post([this, f = std::move(f)]() mutable { collector_.add(std::move(f), {}, 0, 0); });
+  worker_.post([this, f = std::move(f)]() mutable { collector_.add(std::move(f), {}, {}); });
 }
 
 Problem ReportWatch::write(const std::string& project, const std::string& session, QcCounts* counts) {
@@ -183,8 +187,8 @@ Problem ReportWatch::write(const std::string& project, const std::string& sessio
     });
   }
   worker_.drain();
-  const ReportThresholds thresholds;
-  const std::vector<ReportFrame> frames = collector_.frames(thresholds);
+  const ReportThresholds& thresholds = collector_.thresholds();
+  const std::vector<ReportFrame> frames = collector_.frames();
   if (counts != nullptr) *counts = qc_counts(frames);
   if (shard_) {
     const ReportShard shard{shard_->info, utf8_name(project), thresholds, frames};
@@ -212,7 +216,7 @@ Problem write_report_files(const std::string& out, const std::vector<ReportFrame
   if (Problem e =
           write_file_atomically((dir / "report.json").string(), json_text(report_json(frames, thresholds, heading))))
     return e;
-  if (Problem e = write_file_atomically((dir / "report.csv").string(), report_csv(frames))) return e;
+  if (Problem e = write_file_atomically((dir / "report.csv").string(), frames_csv(frames))) return e;
   if (!junit) return {};
   return write_file_atomically((dir / "report.junit.xml").string(), junit(frames, heading));
 }

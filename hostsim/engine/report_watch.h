@@ -49,7 +49,7 @@ class ReportWatch {
 
   // A frame saved (file is where) or written (file empty): its source is the
   // host's current image, its picture the view as saved or written.
-  void frame(const SimHost& host, const char* kind, const std::string& file, const Image& view, const ReportStep& step);
+  void frame(const SimHost& host, FrameKind kind, const std::string& file, const Image& view, const ReportStep& step);
 
   // An undo took the last write back.
   void undone();

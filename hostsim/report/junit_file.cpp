@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include "hostsim/report/qc_files.h"
+#include <algorithm>
 
 namespace hostsim {
 
@@ -19,15 +19,12 @@ void add_case(tinyxml2::XMLElement* suite, const ReportFrame& f) {
   test->SetAttribute("classname", ("matte." + f.layer).c_str());
   test->SetAttribute("name", ("frame " + std::to_string(f.number)).c_str());
   if (!f.file.empty()) test->SetAttribute("file", f.file.c_str());
-  if (f.kind == "unread") {
+  if (f.kind == FrameKind::kUnread) {
     test->InsertNewChildElement("skipped")->SetAttribute("message", ("unread: " + f.reason).c_str());
     return;
   }
-  if (f.hole)
-    add_failure(test, "hole",
-                std::to_string(f.holes.size()) + " new hole(s), " + std::to_string(f.hole_pixels) + " pixels");
-  if (f.flicker)
-    add_failure(test, "flicker", "coverage " + decimal(f.coverage) + " against a trend of " + decimal(f.trend));
+  for (const CheckRow& row : check_rows())
+    if (f.flagged(row.check)) add_failure(test, row.name, row.failure(f));
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ std::string report_junit(const std::vector<ReportFrame>& frames, const ReportHea
   tinyxml2::XMLElement* suite = suites->InsertNewChildElement("testsuite");
   const QcCounts c = qc_counts(frames);
   size_t failures = 0;
-  for (const ReportFrame& f : frames) failures += static_cast<size_t>(f.hole) + static_cast<size_t>(f.flicker);
+  for (const ReportFrame& f : frames) failures += static_cast<size_t>(std::count(f.flags.begin(), f.flags.end(), true));
   suite->SetAttribute("name", (heading.title + ": " + heading.project).c_str());
   suite->SetAttribute("tests", static_cast<int64_t>(c.frames));
   suite->SetAttribute("failures", static_cast<int64_t>(failures));

@@ -32,7 +32,7 @@ test('the tour\'s matte report shows its contact sheet, plot and histograms', as
   await expect(page.locator('#frame-0')).toContainText('session line 25');
   await expect(page.locator('#frame-0')).toContainText('TV_SaveImage c:\\renders\\matte00002');
   // The marks agree with the numbers.
-  const marked = report.frames.filter((f) => f.flicker || f.hole).length;
+  const marked = report.verdict.flagged;
   await expect(page.locator('.sheet figure.marked')).toHaveCount(marked);
   await page.screenshot({ path: path.join(work, 'report.png'), fullPage: true });
 });
@@ -71,7 +71,7 @@ test('a report with flagged frames puts the verdict first, outlines the holes an
   await page.goto(`file://${path.join(out, 'report.html')}`);
   // The verdict is the first thing on the page, on screen without scrolling.
   const verdict = page.locator('.verdict');
-  await expect(verdict.locator('.qc')).toHaveText('QC: 12 frames, 2 flagged (holes 1, flicker 1)');
+  await expect(verdict.locator('.qc')).toHaveText('QC: 12 frames, 2 flagged (holes 1, specks 0, flicker 1, empty 0)');
   expect((await verdict.boundingBox()).y).toBeLessThan(200);
   await expect(verdict.locator('li')).toHaveCount(2);
   await expect(verdict.locator('li').nth(0)).toContainText('frame 5');
@@ -81,7 +81,7 @@ test('a report with flagged frames puts the verdict first, outlines the holes an
   expect(await page.evaluate(() => location.hash)).toBe('#frame-4');
   await expect(page.locator('#frame-4 svg.where rect.hole-box')).toHaveCount(1);
   await expect(page.locator('#frame-4')).toContainText('a new hole');
-  await expect(page.locator('#frame-8')).toContainText('coverage, and its trend');
+  await expect(page.locator('#frame-8')).toContainText('coverage, and what its neighbours give');
   // The flicker's picture outlines where that frame alone departs from both neighbours.
   await expect(page.locator('#frame-8 svg.where rect.flicker-box')).toHaveCount(1);
   // Each thumbnail leads to the full-size file it shows, beside the report.

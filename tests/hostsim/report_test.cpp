@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostsim/report/drawn_view.h"
 #include "hostsim/report/matte_report.h"
 #include "hostsim/report/matte_stats.h"
+#include "hostsim/report/report_page.h"
+#include "hostsim/report/report_shard.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ TEST(MatteStats, CountsOfHandMadeImages) {
 // A frame of the given alphas (rows of width), its stats for the clips and
 // its grey view as the plug-in draws it, added to the collector.
 void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& alphas, int32_t width, int32_t number,
-               int range, int32_t low, int32_t high, const char* kind = "saved") {
+               int range, int32_t low, int32_t high, hostsim::FrameKind kind = hostsim::FrameKind::kSaved) {
   hostsim::ReportFrame f;
   f.kind = kind;
   f.range = range;
@@ -68,11 +71,11 @@ void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& 
   f.stats = hostsim::matte_stats(image.pixels.data(), image.pixels.size(), low, high);
   std::vector<uint8_t> grey(alphas.size());
   for (size_t i = 0; i < alphas.size(); ++i) grey[i] = hostsim::drawn_level(alphas[i], low, high);
-  collector.add(f, grey, image.width, image.height);
+  collector.add(f, {image.width, image.height, alphas}, grey);
 }
 
 // Seven frames of a still matte: an opaque block, a soft band, the rest clear.
-// Frame 3 flickers (the soft band drops below the low clip), frame 5 opens a
+// Frame 3 flickers (the soft band drops to nearly nothing), frame 5 opens a
 // hole (sixteen pixels of the block go clear). Nothing else is marked.
 TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
   constexpr int32_t kSide = 32;
@@ -88,13 +91,13 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
       }
     add_frame(collector, alphas, kSide, n, 1, 20, 230);
   }
-  const auto frames = collector.frames(hostsim::ReportThresholds{});
+  const auto frames = collector.frames();
   ASSERT_EQ(frames.size(), 7u);
   for (const auto& f : frames) {
-    EXPECT_EQ(f.flicker, f.number == 3) << "frame " << f.number;
-    EXPECT_EQ(f.hole, f.number == 5) << "frame " << f.number;
+    EXPECT_EQ(f.flagged(hostsim::Check::kFlicker), f.number == 3) << "frame " << f.number;
+    EXPECT_EQ(f.flagged(hostsim::Check::kHole), f.number == 5) << "frame " << f.number;
   }
-  EXPECT_EQ(frames[4].hole_pixels, 16u);
+  EXPECT_EQ(hostsim::region_pixels(hostsim::check_row(hostsim::Check::kHole), frames[4]), 16u);
   ASSERT_EQ(frames[4].holes.size(), 1u);
   EXPECT_EQ(frames[4].holes[0].x0, 4);
   EXPECT_EQ(frames[4].holes[0].y1, 7);
@@ -104,9 +107,9 @@ TEST(MatteReport, MarksThePlantedFlickerAndHoleAndNothingElse) {
   EXPECT_EQ(frames[2].lone.x1, 29);
   // The report says so first, and states its rules.
   const std::string html = hostsim::report_html(frames, hostsim::ReportThresholds{}, {"Matte report", "p", "s", "o"});
-  EXPECT_NE(html.find("QC: 7 frames, 2 flagged (holes 1, flicker 1)"), std::string::npos);
+  EXPECT_NE(html.find("QC: 7 frames, 2 flagged (holes 1, specks 0, flicker 1, empty 0)"), std::string::npos);
   EXPECT_LT(html.find("QC: 7 frames"), html.find("Contact sheet"));
-  EXPECT_NE(html.find("by more than 3.0% of the matte's area"), std::string::npos);
+  EXPECT_NE(html.find("further than 3% of the matte's area"), std::string::npos);
   const auto json = hostsim::report_json(frames, hostsim::ReportThresholds{}, {"Matte report", "p", "s", "o"});
   EXPECT_EQ(json["frames"][2]["flicker"], true);
   EXPECT_EQ(json["frames"][4]["hole_pixels"], 16);
@@ -134,8 +137,8 @@ TEST(MatteReport, FlagsOnlyThePlantedFaultsOverMotionTurnsGrainAndSoftEdges) {
       for (int32_t x = 0; x < kWidth; ++x) {
         const double d = std::hypot(x - cx, y - cy), gap = std::hypot(x - cx - 6, y - cy);
         double a = d < radius - 3 ? 255.0 - noise() % 6 : d < radius + 3 ? 255.0 * (radius + 3 - d) / 6 : 0;
-        if (gap < 4) a = 0;                              // the gap, moving with the figure
-        if (a == 0 && noise() % 97 == 0) a = 4;          // residue, below the low clip
+        if (gap < 4) a = 0;                      // the gap, moving with the figure
+        if (a == 0 && noise() % 97 == 0) a = 4;  // residue, below the low clip
         alphas[static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(std::clamp(a, 0.0, 255.0));
       }
     auto at = [&](double x, double y) -> uint8_t& {
@@ -147,14 +150,14 @@ TEST(MatteReport, FlagsOnlyThePlantedFaultsOverMotionTurnsGrainAndSoftEdges) {
     if (n == 25) at(cx - 9, cy + 7) = 0;
     add_frame(collector, alphas, kWidth, n, 1, 10, 245);
   }
-  const auto frames = collector.frames(hostsim::ReportThresholds{});
+  const auto frames = collector.frames();
   for (const auto& f : frames) {
-    EXPECT_EQ(f.hole, f.number == 9 || f.number == 25) << "frame " << f.number << ": " << f.hole_pixels;
-    EXPECT_EQ(f.flicker, f.number == 17 || f.number == 31)
-        << "frame " << f.number << ": coverage " << f.coverage << " trend " << f.trend;
+    EXPECT_EQ(f.flagged(hostsim::Check::kHole), f.number == 9 || f.number == 25) << "frame " << f.number;
+    EXPECT_EQ(f.flagged(hostsim::Check::kFlicker), f.number == 17 || f.number == 31)
+        << "frame " << f.number << ": coverage " << f.coverage << " trend " << f.departure.expected;
   }
-  EXPECT_EQ(frames[8].hole_pixels, 9u);
-  EXPECT_EQ(frames[24].hole_pixels, 1u);
+  EXPECT_EQ(hostsim::region_pixels(hostsim::check_row(hostsim::Check::kHole), frames[8]), 9u);
+  EXPECT_EQ(hostsim::region_pixels(hostsim::check_row(hostsim::Check::kHole), frames[24]), 1u);
 }
 
 // An undo takes the last write back: its frames are listed as undone, never
@@ -164,15 +167,16 @@ TEST(MatteReport, AnUndoneWriteIsNoLongerWritten) {
   for (int n = 1; n <= 6; ++n) {
     std::vector<uint8_t> alphas(64, 255);
     if (n == 5) alphas[27] = 0;  // a new hole, in the write that is undone
-    add_frame(collector, alphas, 8, n, n <= 3 ? 1 : 2, 0, 255, n <= 3 ? "saved" : "written");
+    add_frame(collector, alphas, 8, n, n <= 3 ? 1 : 2, 0, 255,
+              n <= 3 ? hostsim::FrameKind::kSaved : hostsim::FrameKind::kWritten);
   }
-  auto frames = collector.frames(hostsim::ReportThresholds{});
-  ASSERT_TRUE(frames[4].hole);
+  auto frames = collector.frames();
+  ASSERT_TRUE(frames[4].flagged(hostsim::Check::kHole));
   collector.undo_last_write();
-  frames = collector.frames(hostsim::ReportThresholds{});
+  frames = collector.frames();
   for (const auto& f : frames) {
-    EXPECT_EQ(f.kind, f.number <= 3 ? "saved" : "undone") << f.number;
-    EXPECT_FALSE(f.hole || f.flicker) << f.number;
+    EXPECT_EQ(f.kind, f.number <= 3 ? hostsim::FrameKind::kSaved : hostsim::FrameKind::kUndone) << f.number;
+    EXPECT_FALSE(f.flagged()) << f.number;
   }
 }
 
@@ -185,10 +189,93 @@ TEST(MatteReport, FramesOfAnotherRangeAreNoNeighbours) {
   for (int i = 0; i < 4; ++i) {
     add_frame(collector, std::vector<uint8_t>(64, fill[i]), 8, i, ranges[i], 0, 255);
   }
-  const std::vector<hostsim::ReportFrame> frames = collector.frames(hostsim::ReportThresholds{});
+  const std::vector<hostsim::ReportFrame> frames = collector.frames();
   ASSERT_EQ(frames.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(frames[static_cast<size_t>(i)].number, i);
-  for (const auto& f : frames) EXPECT_FALSE(f.flicker || f.hole) << f.number;
+  for (const auto& f : frames) EXPECT_FALSE(f.flagged()) << f.number;
+}
+
+// Five frames, each of the first four flagged by one check (its findings
+// made by hand): every row of the table of checks reaches the verdict, the
+// CSV, the JSON, the page and --fail-on.
+TEST(MatteReport, EveryCheckReachesTheVerdictTheFilesAndThePage) {
+  std::vector<hostsim::ReportFrame> frames(5);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].layer = "plate";
+    frames[i].number = static_cast<int32_t>(101 + i);
+    if (i < hostsim::kCheckCount) frames[i].flags[i] = true;
+  }
+  const hostsim::QcCounts qc = hostsim::qc_counts(frames);
+  EXPECT_EQ(qc.flagged, 4u);
+  EXPECT_EQ(hostsim::qc_line(qc), "QC: 5 frames, 4 flagged (holes 1, specks 1, flicker 1, empty 1)");
+  const std::string csv = hostsim::frames_csv(frames);
+  const std::string header = csv.substr(0, csv.find('\n'));
+  const auto json = hostsim::report_json(frames, {}, {"Matte report", "p", "s", "o"});
+  const std::string html = hostsim::report_html(frames, {}, {"Matte report", "p", "s", "o"});
+  for (const hostsim::CheckRow& row : hostsim::check_rows()) {
+    const auto at = static_cast<size_t>(row.check);
+    EXPECT_NE(("," + header + ",").find("," + std::string(row.name) + ","), std::string::npos) << row.name;
+    EXPECT_EQ(json["verdict"][row.counted], 1) << row.name;
+    EXPECT_EQ(json["frames"][at][row.name], true) << row.name;
+    EXPECT_EQ(json["frames"][at + 1][row.name], false) << row.name;
+    EXPECT_NE(html.find(std::string("<span class=\"badge ") + row.name + "\">"), std::string::npos) << row.name;
+    EXPECT_NE(html.find(std::string(".badge.") + row.name + "{background:" + row.colour), std::string::npos);
+    EXPECT_EQ(hostsim::failing_kinds(qc, {row.name}), row.name);
+  }
+  EXPECT_EQ(hostsim::failing_kinds(hostsim::qc_counts({frames[4]}), hostsim::check_names()), "");
+}
+
+// What a chunk writes of a frame is what the merge reads back: every field
+// the report keeps, through the one list of them.
+TEST(ReportShard, AFrameComesBackFromItsShardAsItWent) {
+  hostsim::ReportFrame f;
+  f.kind = hostsim::FrameKind::kWritten;
+  f.reason = "";
+  f.range = 3;
+  f.layer = "fg, «clé»";
+  f.number = 1042;
+  f.line = 12;
+  f.step = "click save";
+  f.calls = {{7, "tv_layerimage 1042"}, {8, "TV_SaveImage c:\\o\\m01042"}};
+  f.stats = hostsim::matte_stats_of_alpha(std::vector<uint8_t>{0, 9, 200, 255}.data(), 4, 10, 240);
+  f.black = 2, f.white = 1, f.inverted = true, f.coverage = 1.8, f.edge = 2.25, f.width = 2, f.height = 2;
+  f.holes = {{3, 1, 2, 3, 4, 2.5}};
+  f.specks = {{1, 0, 0, 0, 0, 0.75}, {2, 1, 1, 1, 1, 1.5}};
+  f.lone = {5, 0, 0, 1, 1, 0};
+  f.flags[static_cast<size_t>(hostsim::Check::kSpeck)] = true;
+  f.thumbnail = "data:image/png;base64,AAAA";
+  hostsim::ReportShard shard{{1001, 1100, 20, 2, 1041, 1060}, "shot", {}, {f}};
+  shard.thresholds.departures.share = 0.05;
+  std::string why;
+  const auto back = hostsim::shard_from_json(nlohmann::json::parse(hostsim::shard_json(shard).dump()), why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->thresholds, shard.thresholds);
+  ASSERT_EQ(back->frames.size(), 1u);
+  const hostsim::ReportFrame& g = back->frames[0];
+  EXPECT_EQ(g.kind, f.kind);
+  EXPECT_EQ(g.range, f.range);
+  EXPECT_EQ(g.layer, f.layer);
+  EXPECT_EQ(g.number, f.number);
+  EXPECT_EQ(g.line, f.line);
+  EXPECT_EQ(g.step, f.step);
+  EXPECT_EQ(g.calls, f.calls);
+  EXPECT_EQ(g.stats.histogram, f.stats.histogram);
+  EXPECT_EQ(g.stats.below_low, f.stats.below_low);
+  EXPECT_EQ(g.stats.high, f.stats.high);
+  EXPECT_EQ(std::tie(g.black, g.white, g.inverted, g.width, g.height),
+            std::tie(f.black, f.white, f.inverted, f.width, f.height));
+  EXPECT_DOUBLE_EQ(g.coverage, f.coverage);
+  EXPECT_DOUBLE_EQ(g.edge, f.edge);
+  EXPECT_EQ(g.holes, f.holes);
+  EXPECT_EQ(g.specks, f.specks);
+  EXPECT_EQ(g.lone, f.lone);
+  EXPECT_EQ(g.flags, f.flags);
+  EXPECT_EQ(g.thumbnail, f.thumbnail);
+  // A shard of another version of the checks is refused by its format, not misread.
+  nlohmann::json old = nlohmann::json::parse(hostsim::shard_json(shard).dump());
+  old["format"] = "mattelens report shard 1";
+  EXPECT_FALSE(hostsim::shard_from_json(old, why));
+  EXPECT_NE(why.find("not a report shard"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 
 #include <OpenImageIO/imageio.h>
@@ -128,6 +129,18 @@ TEST(Intake, DepthsConvertAsDocumented) {
                           {0.5f / 255.0f - 1e-4f, 0},
                           {0.5f / 255.0f + 1e-4f, 1}};
   for (const Float& f : floats) EXPECT_EQ(hostsim::level_of_float(f.value), f.want) << f.value;
+  // At both sides of every half level, the level of the exact value: the
+  // float just below (k + 0.5) / 255 is k, the one at or above it k + 1.
+  // (0.5039215683937073, a float32 step below 128.5 / 255, once came out 129.)
+  EXPECT_EQ(hostsim::level_of_float(0.5039215683937073f), 128);
+  for (int k = 0; k < 255; ++k) {
+    const double half_level = (k + 0.5) / 255.0;
+    float above = static_cast<float>(half_level);
+    if (static_cast<double>(above) < half_level) above = std::nextafter(above, 2.0f);
+    const float below = std::nextafter(above, 0.0f);
+    ASSERT_EQ(hostsim::level_of_float(below), k) << std::setprecision(17) << below;
+    ASSERT_EQ(hostsim::level_of_float(above), k + 1) << std::setprecision(17) << above;
+  }
   for (uint32_t v = 0; v <= 65535; ++v)
     ASSERT_EQ(hostsim::level_of_16bit(static_cast<uint16_t>(v)), static_cast<uint8_t>(std::lround(v / 257.0))) << v;
 }
@@ -261,7 +274,8 @@ TEST(Intake, AHeaderWhoseDeclaredSizesDifferFromItsValuesIsRefused) {
     std::string name, type;  // of the attribute whose declared size grows by 4
     const char* says;
   };
-  for (const Case& c : {Case{"channels", "chlist", "does not hold the"}, Case{"compression", "compression", "holds 1"}}) {
+  for (const Case& c :
+       {Case{"channels", "chlist", "does not hold the"}, Case{"compression", "compression", "holds 1"}}) {
     std::string patched = bytes;
     const std::string head = c.name + '\0' + c.type + '\0';
     const size_t at = patched.find(head);

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <tinyxml2.h>
+#include <nlohmann/json.hpp>
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/cli/terminal_reporter.h"
 #include "hostsim/engine/matte.h"
 #include "hostsim/report/junit_file.h"
+#include "hostsim/report/report_checks.h"
 #include "hostsim/sim/sample_image.h"
 #include "support/temp_dir.h"
 
@@ -345,11 +348,23 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
   std::string header, line;
   std::getline(csv, header);
   EXPECT_EQ(header.rfind("layer,number,kind,file,", 0), 0u) << header;
-  std::vector<std::string> rows;
-  while (std::getline(csv, line)) rows.push_back(line);
+  // A column a check, by its name: only frame 4's hole is set.
+  auto cells = [](const std::string& row) {
+    std::vector<std::string> out;
+    std::stringstream in(row);
+    for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+    return out;
+  };
+  const std::vector<std::string> names = cells(header);
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(csv, line)) rows.push_back(cells(line));
   ASSERT_EQ(rows.size(), 7u);
-  for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(rows[i].substr(rows[i].size() - 4), i == 3 ? ",1,0" : ",0,0") << rows[i];
+  for (const std::string& check : hostsim::check_names()) {
+    const auto column = static_cast<size_t>(std::find(names.begin(), names.end(), check) - names.begin());
+    ASSERT_LT(column, names.size()) << check << " has no column in " << header;
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(rows[i].at(column), i == 3 && check == "hole" ? "1" : "0") << check << " of frame " << i + 1;
+  }
   tinyxml2::XMLDocument junit;
   ASSERT_EQ(junit.LoadFile((out / "report.junit.xml").c_str()), tinyxml2::XML_SUCCESS);
   const tinyxml2::XMLElement* suite = junit.FirstChildElement("testsuites")->FirstChildElement("testsuite");
@@ -358,7 +373,8 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
   EXPECT_EQ(suite->IntAttribute("failures"), 1);
   std::vector<std::string> failed;
   for (const auto* t = suite->FirstChildElement("testcase"); t != nullptr; t = t->NextSiblingElement("testcase"))
-    if (const auto* f = t->FirstChildElement("failure")) failed.push_back(std::string(t->Attribute("name")) + ": " + f->Attribute("type"));
+    if (const auto* f = t->FirstChildElement("failure"))
+      failed.push_back(std::string(t->Attribute("name")) + ": " + f->Attribute("type"));
   EXPECT_EQ(failed, std::vector<std::string>{"frame 4: hole"});
   // Saved inverted, the report says so and counts what the pictures show:
   // the clear background drawn white, the disc drawn black.

@@ -1,0 +1,344 @@
+#include "hostsim/report/matte_regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace hostsim {
+
+namespace {
+
+// Half: alpha's top bit, which the pass over the three frames reads eight pixels at a time.
+constexpr int kHalf = 128;
+
+// A search's levels: alpha for holes, alpha turned over for specks, so that
+// one search finds both. Outside the picture is clear (alpha 0).
+struct Levels {
+  const AlphaPlane* plane;
+  bool turned;
+  int at(size_t i) const { return turned ? 255 - plane->alpha[i] : plane->alpha[i]; }
+  int at(int64_t x, int64_t y) const {
+    if (x < 0 || y < 0 || x >= plane->width || y >= plane->height) return turned ? 255 : 0;
+    return at(static_cast<size_t>(y) * static_cast<size_t>(plane->width) + static_cast<size_t>(x));
+  }
+};
+
+// One kind of region: which levels it is below, and how large it may be.
+struct Kind {
+  bool turned;
+  int solid;
+  size_t most;
+};
+
+Kind hole_kind(const RegionRules& r, size_t n) { return {false, r.solid, n / 4}; }
+Kind speck_kind(const RegionRules& r, size_t n) {
+  const auto most = static_cast<size_t>(static_cast<double>(n) * r.speck_share);
+  return {true, 256 - r.speck_floor, std::max<size_t>(16, most)};
+}
+
+// A pixel's marks in the scratch byte: in a region explored whole, in one
+// open to the outside (or too large), in a region's ring.
+constexpr uint8_t kInside = 1, kOpen = 2, kRing = 4;
+
+void mark(RegionScratch& s, size_t i, uint8_t bit) {
+  if (s.seen[i] == 0) s.touched.push_back(i);
+  s.seen[i] |= bit;
+}
+
+// The pixels that stand alone at half, eight at a time, each handed to
+// take: at or above it here and in neither neighbour, or below it here and
+// in both.
+template <typename Take>
+void each_lone_pixel(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after, Take take) {
+  const size_t n = here.alpha.size();
+  constexpr uint64_t kTops = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t h, b, a;
+    std::memcpy(&h, here.alpha.data() + i, 8);
+    std::memcpy(&b, before.alpha.data() + i, 8);
+    std::memcpy(&a, after.alpha.data() + i, 8);
+    const uint64_t lone = ((h & ~b & ~a) | (~h & b & a)) & kTops;
+    if (lone == 0) continue;
+    for (size_t k = 0; k < 8; ++k)
+      if (lone >> (8 * k + 7) & 1u) take(i + k);
+  }
+  for (; i < n; ++i) {
+    const bool h = here.alpha[i] >= kHalf, b = before.alpha[i] >= kHalf, a = after.alpha[i] >= kHalf;
+    if ((h && !b && !a) || (!h && b && a)) take(i);
+  }
+}
+
+bool same_size(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after) {
+  const size_t n = here.alpha.size();
+  return here.width > 0 && n == static_cast<size_t>(here.width) * static_cast<size_t>(here.height) &&
+         before.alpha.size() == n && after.alpha.size() == n && before.width == here.width && after.width == here.width;
+}
+
+// The region of start: its pixels below kind.solid, 8-connected, into
+// region. False, with them all marked open, once it reaches the border, a
+// region known to, or more pixels than kind.most. The region list is the
+// search's queue.
+bool explore(const Levels& lv, const Kind& kind, size_t start, RegionScratch& s, std::vector<size_t>& region) {
+  const auto w = static_cast<int64_t>(lv.plane->width), h = static_cast<int64_t>(lv.plane->height);
+  region.assign(1, start);
+  mark(s, start, kInside);
+  bool open = false;
+  for (size_t next = 0; next < region.size() && !open; ++next) {
+    const auto i = static_cast<int64_t>(region[next]);
+    const int64_t x = i % w, y = i / w;
+    if (x == 0 || y == 0 || x + 1 == w || y + 1 == h || region.size() > kind.most) {
+      open = true;
+      break;
+    }
+    for (int64_t dy = -1; dy <= 1 && !open; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const auto j = static_cast<size_t>(i + dy * w + dx);
+        if (lv.at(j) >= kind.solid) continue;
+        if (s.seen[j] & kOpen) {
+          open = true;
+          break;
+        }
+        if (s.seen[j] & kInside) continue;
+        mark(s, j, kInside);
+        region.push_back(j);
+      }
+  }
+  if (open)
+    for (const size_t i : region) s.seen[i] |= kOpen;
+  return !open;
+}
+
+// The solid pixels round a region: those two pixels from it (a gap whose
+// edge softens by a pixel in the next frame still lines up with them), or,
+// when they are too few, those one and two pixels from it.
+struct Ring {
+  std::vector<size_t> near, far;
+};
+
+Ring ring_of(const Levels& lv, const Kind& kind, const std::vector<size_t>& region, RegionScratch& s) {
+  const auto w = static_cast<int64_t>(lv.plane->width), h = static_cast<int64_t>(lv.plane->height);
+  // Whether pixel (x, y) has a neighbour, itself within the picture, marked with bit, up to reach away.
+  auto near_to = [&](int64_t x, int64_t y, int64_t reach, uint8_t bit) {
+    for (int64_t dy = -reach; dy <= reach; ++dy)
+      for (int64_t dx = -reach; dx <= reach; ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h &&
+            (s.seen[static_cast<size_t>((y + dy) * w + x + dx)] & bit))
+          return true;
+    return false;
+  };
+  std::vector<size_t> all;
+  for (const size_t i : region) {
+    const int64_t x = static_cast<int64_t>(i) % w, y = static_cast<int64_t>(i) / w;
+    for (int64_t dy = -2; dy <= 2; ++dy)
+      for (int64_t dx = -2; dx <= 2; ++dx) {
+        if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) continue;
+        const auto j = static_cast<size_t>((y + dy) * w + x + dx);
+        if ((s.seen[j] & (kInside | kRing)) || lv.at(j) < kind.solid) continue;
+        mark(s, j, kRing);
+        all.push_back(j);
+      }
+  }
+  Ring ring;
+  for (const size_t j : all)
+    (near_to(static_cast<int64_t>(j) % w, static_cast<int64_t>(j) / w, 1, kInside) ? ring.near : ring.far).push_back(j);
+  // Another region may share these pixels: the marks were for this ring alone.
+  for (const size_t j : all) s.seen[j] &= static_cast<uint8_t>(~kRing);
+  return ring;
+}
+
+// The middle of values, which it reorders.
+double median_of(std::vector<int>& values) {
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// The level of the matte round a region and its spread: the median, and
+// the median distance from it as a standard deviation.
+struct Surround {
+  double level = 0, spread = 0;
+};
+
+Surround surround_of(const Levels& lv, const Ring& ring) {
+  std::vector<int> levels;
+  for (const auto* part : {&ring.near, &ring.far})
+    for (const size_t i : *part) levels.push_back(lv.at(i));
+  if (levels.empty()) return {};
+  const double middle = median_of(levels);
+  for (int& v : levels) v = static_cast<int>(std::abs(v - middle));
+  return {middle, 1.4826 * median_of(levels)};
+}
+
+// Whether the region's deepest pixel lies further below the matte round it
+// than that matte's grain goes: grain times its spread.
+bool deeper_than_grain(const Levels& lv, const std::vector<size_t>& region, const Surround& round, double grain) {
+  int deepest = 255;
+  for (const size_t i : region) deepest = std::min(deepest, lv.at(i));
+  return round.level - deepest > grain * round.spread;
+}
+
+// At most most of the pixels, evenly spread, as positions.
+std::vector<std::pair<int32_t, int32_t>> sampled(const std::vector<size_t>& pixels, int32_t width, size_t most) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  const size_t step = std::max<size_t>(1, (pixels.size() + most - 1) / most);
+  for (size_t k = 0; k < pixels.size(); k += step)
+    out.emplace_back(static_cast<int32_t>(pixels[k] % static_cast<size_t>(width)),
+                     static_cast<int32_t>(pixels[k] / static_cast<size_t>(width)));
+  return out;
+}
+
+// The offsets up to reach each way, made once a size.
+const std::vector<std::pair<int32_t, int32_t>>& offsets_to(int32_t reach, RegionScratch& s) {
+  if (s.offsets_reach == reach) return s.offsets;
+  s.offsets.clear();
+  for (int32_t dy = -reach; dy <= reach; ++dy)
+    for (int32_t dx = -reach; dx <= reach; ++dx) s.offsets.emplace_back(dx, dy);
+  s.offsets_reach = reach;
+  return s.offsets;
+}
+
+// How many of the points, moved by (dx, dy), meet the test in the other
+// frame; it stops once fewer than enough could.
+template <typename Test>
+size_t hits_of(const std::vector<std::pair<int32_t, int32_t>>& points, int32_t dx, int32_t dy, size_t enough,
+               Test test) {
+  size_t hits = 0, left = points.size();
+  for (const auto& [x, y] : points) {
+    if (hits + left < enough) break;
+    hits += test(x + dx, y + dy);
+    --left;
+  }
+  return hits;
+}
+
+// Whether the other frame has the region's place: the offsets up to reach
+// away that line up the solid ring round it best follow the place as it
+// moves, and a tenth of the region not solid at one of them makes it no new
+// hole there (a gap that moves with the shape, a space two shapes close in
+// this frame as they pass, a hole that was there); a new one is solid
+// throughout in both neighbours. Offsets nearly as good as the best count
+// too, a sixteenth of the ring past its first sixteen pixels, so that a gap
+// whose edge changes a little still lines up; a one-pixel hole's ring of
+// sixteen must line up whole, so that a crease, whose line crosses it, never
+// takes it.
+bool found_in(const Levels& other, const Kind& kind, const std::vector<std::pair<int32_t, int32_t>>& region,
+              const std::vector<std::pair<int32_t, int32_t>>& ring,
+              const std::vector<std::pair<int32_t, int32_t>>& offsets, std::vector<size_t>& scores) {
+  auto solid = [&](int32_t x, int32_t y) { return other.at(x, y) >= kind.solid; };
+  const size_t slack = ring.size() > 16 ? (ring.size() - 16) / 16 : 0;
+  scores.assign(offsets.size(), 0);
+  size_t best = 0;
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    scores[k] = hits_of(ring, offsets[k].first, offsets[k].second, best > slack ? best - slack : 0, solid);
+    best = std::max(best, scores[k]);
+  }
+  const size_t tenth = (region.size() + 9) / 10;
+  for (size_t k = 0; k < offsets.size(); ++k)
+    if (scores[k] + slack >= best && hits_of(region, offsets[k].first, offsets[k].second, tenth,
+                                             [&](int32_t x, int32_t y) { return !solid(x, y); }) >= tenth)
+      return true;
+  return false;
+}
+
+// The region's box, its pixels below half, and the coverage it takes from the matte round it.
+MatteRegion region_box(const Levels& lv, const std::vector<size_t>& region, const Surround& round) {
+  const auto w = static_cast<size_t>(lv.plane->width);
+  MatteRegion r{0, lv.plane->width, lv.plane->height, -1, -1, 0};
+  for (const size_t i : region) {
+    const auto x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
+    const int level = lv.at(i);
+    r.pixels += level < kHalf;
+    r.coverage += std::max(0.0, round.level - level) / 255.0;
+    r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x), r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
+  }
+  return r;
+}
+
+// The new regions of one kind: those that a pixel standing alone at half,
+// on the region's side of it, starts.
+std::vector<MatteRegion> new_of_kind(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after,
+                                     const Kind& kind, const RegionRules& rules, RegionScratch& s) {
+  std::vector<MatteRegion> found;
+  if (!same_size(before, here, after)) return found;
+  s.seeds.clear();
+  each_lone_pixel(before, here, after, [&](size_t i) {
+    if ((here.alpha[i] >= kHalf) == kind.turned) s.seeds.push_back(i);
+  });
+  if (s.seeds.empty()) return found;
+  if (s.seen.size() != here.alpha.size()) s.seen.assign(here.alpha.size(), 0);
+  const Levels lv{&here, kind.turned}, earlier{&before, kind.turned}, later{&after, kind.turned};
+  const auto reach =
+      std::max<int32_t>(8, static_cast<int32_t>(std::lround(std::max(here.width, here.height) * rules.motion)));
+  std::vector<size_t> region;
+  for (const size_t seed : s.seeds) {
+    if (s.seen[seed] & (kInside | kOpen)) continue;
+    if (!explore(lv, kind, seed, s, region)) continue;
+    const Ring ring = ring_of(lv, kind, region, s);
+    const Surround around = surround_of(lv, ring);
+    if (!deeper_than_grain(lv, region, around, rules.grain)) continue;
+    std::vector<size_t> round = ring.far;
+    if (round.size() < 8) round.insert(round.end(), ring.near.begin(), ring.near.end());
+    const auto points = sampled(region, here.width, 128), round_points = sampled(round, here.width, 64);
+    const auto& offsets = offsets_to(reach, s);
+    if (found_in(earlier, kind, points, round_points, offsets, s.scores) ||
+        found_in(later, kind, points, round_points, offsets, s.scores))
+      continue;
+    found.push_back(region_box(lv, region, around));
+  }
+  for (const size_t i : s.touched) s.seen[i] = 0;
+  s.touched.clear();
+  return found;
+}
+
+}  // namespace
+
+std::vector<MatteRegion> new_holes(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after,
+                                   const RegionRules& rules, RegionScratch& scratch) {
+  return new_of_kind(before, here, after, hole_kind(rules, here.alpha.size()), rules, scratch);
+}
+
+std::vector<MatteRegion> new_specks(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after,
+                                    const RegionRules& rules, RegionScratch& scratch) {
+  return new_of_kind(before, here, after, speck_kind(rules, here.alpha.size()), rules, scratch);
+}
+
+MatteRegion lone_change(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after) {
+  MatteRegion r{0, here.width, here.height, -1, -1};
+  if (!same_size(before, here, after)) return r;
+  const auto w = static_cast<size_t>(here.width);
+  each_lone_pixel(before, here, after, [&](size_t i) {
+    const auto x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
+    ++r.pixels;
+    r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x), r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
+  });
+  return r;
+}
+
+uint64_t outline_pixels(const AlphaPlane& plane) {
+  const auto w = static_cast<size_t>(plane.width), h = static_cast<size_t>(plane.height);
+  if (w == 0 || h == 0 || plane.alpha.size() != w * h) return 0;
+  auto light = [&](size_t x, size_t y) { return plane.alpha[y * w + x] >= kHalf; };
+  auto edge = [&](size_t x, size_t y) -> uint64_t {
+    if (!light(x, y)) return 0;
+    return (x > 0 && !light(x - 1, y)) || (x + 1 < w && !light(x + 1, y)) || (y > 0 && !light(x, y - 1)) ||
+           (y + 1 < h && !light(x, y + 1));
+  };
+  uint64_t n = 0;
+  for (size_t y = 0; y < h; ++y) {
+    if (y == 0 || y + 1 == h || w < 3) {
+      for (size_t x = 0; x < w; ++x) n += edge(x, y);
+      continue;
+    }
+    // The inner pixels without a branch: light, and not light all round.
+    const uint8_t *row = plane.alpha.data() + y * w, *up = row - w, *down = row + w;
+    n += edge(0, y) + edge(w - 1, y);
+    uint64_t inner = 0;
+    for (size_t x = 1; x + 1 < w; ++x)
+      inner += (row[x] >> 7) & (1u ^ ((row[x - 1] & row[x + 1] & up[x] & down[x]) >> 7));
+    n += inner;
+  }
+  return n;
+}
+
+}  // namespace hostsim

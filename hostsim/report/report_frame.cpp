@@ -1,0 +1,227 @@
+#include "hostsim/report/report_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "hostsim/report/qc_files.h"
+#include "hostsim/report/report_checks.h"
+
+namespace hostsim {
+
+// A region as the report's JSON holds it: {"pixels": n, "box": [x0, y0, x1, y1], "coverage": c}.
+void to_json(nlohmann::ordered_json& j, const MatteRegion& r) {
+  j = {{"pixels", r.pixels}, {"box", {r.x0, r.y0, r.x1, r.y1}}, {"coverage", r.coverage}};
+}
+void from_json(const nlohmann::json& j, MatteRegion& r) {
+  const nlohmann::json& box = j.at("box");
+  r = {j.at("pixels").get<uint64_t>(), box.at(0).get<int32_t>(), box.at(1).get<int32_t>(),
+       box.at(2).get<int32_t>(),       box.at(3).get<int32_t>(), j.value("coverage", 0.0)};
+}
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RegionRules, solid, speck_floor, grain, speck_share, motion)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(DepartureRules, share, typical, window)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ReportThresholds, regions, departures, empty)
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::array<const char*, 5> kKindNames{"saved", "written", "undone", "unread", "context"};
+
+// One field of the frame: its name, where it goes, its value as JSON and how
+// it is read back (none for a figure made from the others).
+struct FrameField {
+  std::string name;
+  unsigned use;
+  std::function<Json(const ReportFrame&)> get;
+  std::function<void(ReportFrame&, const nlohmann::json&)> set;
+  bool optional = false;  // left out while empty, and may be missing
+};
+
+constexpr unsigned kKept = kInJson | kInShard;
+constexpr unsigned kListed = kInJson | kInCsv | kInShard;
+
+// A field that is a member as it stands; at gives the member of a frame.
+template <typename At>
+FrameField member(std::string name, unsigned use, At at) {
+  return {std::move(name), use, [at](const ReportFrame& f) { return Json(at(f)); },
+          [at](ReportFrame& f, const nlohmann::json& j) { j.get_to(at(f)); }};
+}
+
+// The same, left out while empty.
+template <typename At>
+FrameField optional_member(std::string name, unsigned use, At at) {
+  FrameField field = member(std::move(name), use, at);
+  field.optional = true;
+  return field;
+}
+
+template <auto Field>
+FrameField stat(const char* name, unsigned use) {
+  return member(
+      name, use, [](auto& f) -> auto& { return f.stats.*Field; });
+}
+
+// The fields of where the frame came from and of its numbers, in the CSV's order.
+std::vector<FrameField> numbers_fields() {
+  std::vector<FrameField> fields{
+      member(
+          "layer", kListed, [](auto& f) -> auto& { return f.layer; }),
+      member(
+          "number", kListed, [](auto& f) -> auto& { return f.number; }),
+      {"kind", kListed, [](const ReportFrame& f) { return Json(frame_kind_name(f.kind)); },
+       [](ReportFrame& f, const nlohmann::json& j) {
+         const auto kind = frame_kind_named(j.get<std::string>());
+         if (!kind) throw nlohmann::json::other_error::create(501, "a frame's kind is " + j.dump(), &j);
+         f.kind = *kind;
+       }},
+      member(
+          "file", kListed, [](auto& f) -> auto& { return f.file; }),
+      optional_member(
+          "reason", kKept, [](auto& f) -> auto& { return f.reason; }),
+      member(
+          "range", kKept, [](auto& f) -> auto& { return f.range; }),
+      member(
+          "line", kKept, [](auto& f) -> auto& { return f.line; }),
+      member(
+          "step", kKept, [](auto& f) -> auto& { return f.step; }),
+      {"calls", kKept,
+       [](const ReportFrame& f) {
+         Json calls = Json::array();
+         for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
+         return calls;
+       },
+       [](ReportFrame& f, const nlohmann::json& j) {
+         for (const nlohmann::json& c : j)
+           f.calls.emplace_back(c.at("index").get<size_t>(), c.at("command").get<std::string>());
+       }},
+      stat<&MatteStats::pixels>("pixels", kListed),
+      stat<&MatteStats::low>("low", kListed),
+      stat<&MatteStats::high>("high", kListed),
+      stat<&MatteStats::below_low>("below_low", kKept),
+      stat<&MatteStats::at_or_above_high>("at_or_above_high", kKept),
+      member(
+          "black", kListed, [](auto& f) -> auto& { return f.black; }),
+      member(
+          "white", kListed, [](auto& f) -> auto& { return f.white; }),
+      stat<&MatteStats::transparent>("transparent", kListed),
+      stat<&MatteStats::opaque>("opaque", kListed),
+      stat<&MatteStats::soft>("soft", kListed),
+      member(
+          "inverted", kKept, [](auto& f) -> auto& { return f.inverted; }),
+      member(
+          "edge_softness", kKept, [](auto& f) -> auto& { return f.edge; }),
+      member(
+          "coverage", kListed, [](auto& f) -> auto& { return f.coverage; }),
+      // What the sides give, judged again over the range when chunks are merged.
+      {"trend", kInJson | kInCsv,
+       [](const ReportFrame& f) { return f.departure.judged ? Json(f.departure.expected) : Json(); }, nullptr},
+      member(
+          "width", kKept, [](auto& f) -> auto& { return f.width; }),
+      member(
+          "height", kKept, [](auto& f) -> auto& { return f.height; }),
+  };
+  return fields;
+}
+
+// The checks' fields, from their table: the regions each keeps and their
+// pixels, then a flag a check.
+void add_check_fields(std::vector<FrameField>& fields) {
+  for (const CheckRow& row : check_rows()) {
+    if (row.regions == nullptr) continue;
+    const auto regions = row.regions;
+    fields.push_back(member(
+        row.counted, kKept, [regions](auto& f) -> auto& { return f.*regions; }));
+    fields.push_back({std::string(row.name) + "_pixels", kInJson | kInCsv,
+                      [&row](const ReportFrame& f) { return Json(region_pixels(row, f)); }, nullptr});
+  }
+  fields.push_back(member(
+      "lone_change", kKept, [](auto& f) -> auto& { return f.lone; }));
+  for (const CheckRow& row : check_rows()) {
+    const auto at = static_cast<size_t>(row.check);
+    fields.push_back(member(
+        row.name, kListed, [at](auto& f) -> auto& { return f.flags[at]; }));
+  }
+}
+
+const std::vector<FrameField>& frame_fields() {
+  static const std::vector<FrameField> fields = [] {
+    std::vector<FrameField> all = numbers_fields();
+    add_check_fields(all);
+    all.push_back(stat<&MatteStats::histogram>("histogram", kKept));
+    all.push_back(member(
+        "thumbnail", kInShard, [](auto& f) -> auto& { return f.thumbnail; }));
+    return all;
+  }();
+  return fields;
+}
+
+// A CSV cell of a field's value: text quoted when it must be, flags as 0 or
+// 1, figures with one decimal, nothing for a value the frame has not.
+std::string csv_cell(const Json& v) {
+  if (v.is_string()) return csv_field(v.get<std::string>());
+  if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+  if (v.is_null()) return "";
+  if (v.is_number_float()) return decimal(v.get<double>());
+  return v.dump();
+}
+
+}  // namespace
+
+const char* frame_kind_name(FrameKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
+
+std::optional<FrameKind> frame_kind_named(std::string_view name) {
+  const auto at = std::find(kKindNames.begin(), kKindNames.end(), name);
+  if (at == kKindNames.end()) return std::nullopt;
+  return static_cast<FrameKind>(at - kKindNames.begin());
+}
+
+bool ReportFrame::flagged() const {
+  return std::any_of(flags.begin(), flags.end(), [](bool f) { return f; });
+}
+
+Json frame_fields_json(const ReportFrame& frame, unsigned use) {
+  Json j = Json::object();
+  for (const FrameField& field : frame_fields()) {
+    if (!(field.use & use)) continue;
+    Json value = field.get(frame);
+    if (field.optional && value.is_string() && value.get<std::string>().empty()) continue;
+    j[field.name] = std::move(value);
+  }
+  return j;
+}
+
+ReportFrame frame_from_fields(const nlohmann::json& j) {
+  ReportFrame f;
+  for (const FrameField& field : frame_fields()) {
+    if (!(field.use & kInShard) || !field.set) continue;
+    if (field.optional && !j.contains(field.name)) continue;
+    field.set(f, j.at(field.name));
+  }
+  return f;
+}
+
+std::string frames_csv(const std::vector<ReportFrame>& frames) {
+  std::string out;
+  for (const FrameField& field : frame_fields())
+    if (field.use & kInCsv) out += (out.empty() ? "" : ",") + field.name;
+  out += "\n";
+  for (const ReportFrame& f : frames) {
+    std::string row;
+    bool first = true;
+    for (const FrameField& field : frame_fields()) {
+      if (!(field.use & kInCsv)) continue;
+      row += (first ? "" : ",") + csv_cell(field.get(f));
+      first = false;
+    }
+    out += row + "\n";
+  }
+  return out;
+}
+
+Json thresholds_json(const ReportThresholds& thresholds) { return Json(nlohmann::json(thresholds)); }
+
+ReportThresholds thresholds_from_json(const nlohmann::json& json) { return json.get<ReportThresholds>(); }
+
+}  // namespace hostsim
