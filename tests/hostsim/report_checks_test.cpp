@@ -12,6 +12,11 @@
 #include "hostsim/report/matte_report.h"
 #include "support/shots.h"
 
+namespace shots {
+// A shot by its name in the test's output.
+void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.name; }
+}  // namespace shots
+
 namespace {
 
 struct Clips {
@@ -101,8 +106,8 @@ TEST_P(Shots, FlagExactlyThePlantedFramesAtEverySizeAndClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, Shots, testing::ValuesIn(shots::all_shots()),
-                         [](const testing::TestParamInfo<shots::Shot>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<shots::Shot>& shot) {
+                           std::string name = shot.param.name;
                            for (char& c : name)
                              if (c == ' ') c = '_';
                            return name;

@@ -350,10 +350,10 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
   EXPECT_EQ(header.rfind("layer,number,kind,file,", 0), 0u) << header;
   // A column a check, by its name: only frame 4's hole is set.
   auto cells = [](const std::string& row) {
-    std::vector<std::string> out;
+    std::vector<std::string> split;
     std::stringstream in(row);
-    for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
-    return out;
+    for (std::string cell; std::getline(in, cell, ',');) split.push_back(cell);
+    return split;
   };
   const std::vector<std::string> names = cells(header);
   std::vector<std::vector<std::string>> rows;
