@@ -4,6 +4,7 @@
 // planted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -78,6 +79,48 @@ std::string told(const hostsim::ReportFrame& f) {
   return out.str();
 }
 
+// The pixels at half or more inside a box.
+uint64_t light_pixels_in(const hostsim::AlphaPlane& plane, const shots::Place& at) {
+  uint64_t n = 0;
+  for (int32_t y = std::max(0, static_cast<int32_t>(at.y0));
+       y <= std::min(plane.height - 1, static_cast<int32_t>(at.y1)); ++y)
+    for (int32_t x = std::max(0, static_cast<int32_t>(at.x0));
+         x <= std::min(plane.width - 1, static_cast<int32_t>(at.x1)); ++x)
+      n += plane.alpha[static_cast<size_t>(y) * static_cast<size_t>(plane.width) + static_cast<size_t>(x)] >= 128;
+  return n;
+}
+
+// Each region a check found in a frame lies where a fault it calls for was
+// planted (a pixel's margin round it); the one-pixel holes are found one by
+// one, and every pixel of the specks (touching ones make one island).
+void expect_found_where_planted(const shots::Shot& shot, const hostsim::ReportFrame& f,
+                                const hostsim::AlphaPlane& plane, const std::string& where) {
+  const int32_t width = plane.width;
+  for (const shots::Planted& p : shot.planted) {
+    if (1001 + p.frame != f.number) continue;
+    const hostsim::CheckRow* row = hostsim::check_named(shots::check_of(p.fault));
+    if (row == nullptr || row->regions == nullptr) continue;
+    const shots::Place at = shot.where(p, width);
+    const std::vector<hostsim::MatteRegion>& found = f.*row->regions;
+    for (const hostsim::MatteRegion& r : found) {
+      EXPECT_TRUE(r.x0 >= at.x0 - 2 && r.y0 >= at.y0 - 2 && r.x1 <= at.x1 + 2 && r.y1 <= at.y1 + 2)
+          << where << ": a " << row->name << " at " << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1
+          << ", planted in " << at.x0 << "," << at.y0 << " to " << at.x1 << "," << at.y1;
+    }
+    if (p.fault == shots::Fault::kPixelHoles) {
+      EXPECT_EQ(found.size(), 6u) << where;
+      for (const hostsim::MatteRegion& r : found) {
+        EXPECT_EQ(r.pixels, 1u) << where;
+      }
+    }
+    if (p.fault == shots::Fault::kSpecks) {
+      uint64_t pixels = 0;
+      for (const hostsim::MatteRegion& r : found) pixels += r.pixels;
+      EXPECT_EQ(pixels, light_pixels_in(plane, at)) << where << ": the specks' pixels";
+    }
+  }
+}
+
 class Shots : public testing::TestWithParam<shots::Shot> {};
 
 TEST_P(Shots, FlagExactlyThePlantedFramesAtEverySizeAndClip) {
@@ -97,9 +140,12 @@ TEST_P(Shots, FlagExactlyThePlantedFramesAtEverySizeAndClip) {
       for (const hostsim::ReportFrame& f : collector.frames()) {
         const auto at = want.find(f.number);
         const std::set<std::string> expected = at == want.end() ? std::set<std::string>{} : at->second;
-        EXPECT_EQ(raised(f), expected) << shot.name << " at " << size.width << "x" << size.height << ", clips "
-                                       << clips.name << ", frame " << f.number << ": flagged " << listed(raised(f))
-                                       << ", planted " << listed(expected) << "; " << told(f);
+        std::ostringstream where;
+        where << shot.name << " at " << size.width << "x" << size.height << ", clips " << clips.name << ", frame "
+              << f.number;
+        EXPECT_EQ(raised(f), expected) << where.str() << ": flagged " << listed(raised(f)) << ", planted "
+                                       << listed(expected) << "; " << told(f);
+        expect_found_where_planted(shot, f, planes[static_cast<size_t>(f.number - 1001)], where.str());
       }
     }
   }

@@ -185,17 +185,36 @@ void specks(Canvas& c, Point p) {
   }
 }
 
-// The faults planted in frame n, given where the figure's torso is and a
-// clear place away from it.
-void plant(Canvas& c, const std::vector<Planted>& planted, int n, Point torso, Point clear) {
+// Where the faults go: a hole in the torso, one-pixel holes in its core, the
+// specks in a clear place away from the figure.
+constexpr Point kClearPlace{760, 140};
+Point hole_centre(Point torso) { return {torso.x, torso.y - 10}; }
+Point pixel_hole(Point torso, int i) { return {torso.x - 12 + 5 * i, torso.y + 10 + 6 * (i % 2)}; }
+
+// The box round a fault in units, given where the figure's torso is.
+Place place_of(Fault fault, Point torso) {
+  switch (fault) {
+    case Fault::kHole: {
+      const Point c = hole_centre(torso);
+      return {c.x - 18, c.y - 18, c.x + 18, c.y + 18};
+    }
+    case Fault::kPixelHoles:
+      return {pixel_hole(torso, 0).x, pixel_hole(torso, 0).y, pixel_hole(torso, 5).x, pixel_hole(torso, 1).y};
+    case Fault::kSpecks: return {kClearPlace.x - 39, kClearPlace.y - 29, kClearPlace.x + 39, kClearPlace.y + 29};
+    default: return {0, 0, kUnitWidth, kUnitWidth * 9 / 16};
+  }
+}
+
+// The faults planted in frame n, given where the figure's torso is.
+void plant(Canvas& c, const std::vector<Planted>& planted, int n, Point torso) {
   for (const Planted& p : planted) {
     if (p.frame != n) continue;
     switch (p.fault) {
-      case Fault::kHole: hole(c, {torso.x, torso.y - 10}, 18); break;
+      case Fault::kHole: hole(c, hole_centre(torso), 18); break;
       case Fault::kPixelHoles:
-        for (int i = 0; i < 6; ++i) clear_pixel(c, {torso.x - 12 + 5 * i, torso.y + 10 + 6 * (i % 2)});
+        for (int i = 0; i < 6; ++i) clear_pixel(c, pixel_hole(torso, i));
         break;
-      case Fault::kSpecks: specks(c, clear); break;
+      case Fault::kSpecks: specks(c, kClearPlace); break;
       case Fault::kFlicker80:
       case Fault::kFlicker70: {
         const float k = p.fault == Fault::kFlicker80 ? 0.8f : 0.7f;
@@ -243,26 +262,30 @@ void smoke(Canvas& c, int n) {
   }
 }
 
-// A shot whose frames are the walker's scene, blurred and grained, the
-// faults planted in; scene draws frame n and says where the torso is.
-Shot scene_shot(std::string name, int frames, uint64_t seed, double blur, std::function<Point(Canvas&, int)> scene,
-                std::vector<Planted> planted = {}) {
-  Shot shot{std::move(name), frames, nullptr, planted};
+// A shot whose frames are a scene, blurred and grained, the faults planted
+// in; scene draws frame n, and torso says where the walker's torso is, for
+// the faults.
+Shot scene_shot(std::string name, int frames, uint64_t seed, double blur, std::function<void(Canvas&, int)> scene,
+                std::vector<Planted> planted = {}, std::function<Point(int)> torso = nullptr) {
+  Shot shot{std::move(name), frames, nullptr, planted, nullptr};
   shot.draw = [=](int n, int32_t width, int32_t height) {
     Canvas c = canvas(width, height);
-    const Point torso = scene(c, n);
+    scene(c, n);
     finish(c, blur, n, seed);
-    plant(c, planted, n, torso, {760, 140});
+    if (torso) plant(c, planted, n, torso(n));
     return c.m;
+  };
+  shot.where = [=](const Planted& p, int32_t width) {
+    const double s = width / kUnitWidth;
+    const Place u = place_of(p.fault, torso ? torso(p.frame) : Point{0, 0});
+    return Place{u.x0 * s, u.y0 * s, u.x1 * s, u.y1 * s};
   };
   return shot;
 }
 
 // The walker at 7 units a frame, the gap between its arms and body moving with it.
-Point walk(Canvas& c, int n) {
-  walker(c, n, 240, 7);
-  return torso_of(n, 240, 7);
-}
+void walk(Canvas& c, int n) { walker(c, n, 240, 7); }
+Point walk_torso(int n) { return torso_of(n, 240, 7); }
 
 // A fade's level at frame n: 1, down to 0 over `down` frames from `from`,
 // held at 0 for `hold`, back up over `up`.
@@ -274,12 +297,11 @@ double fade(int n, int from, int down, int hold, int up) {
   return 1;
 }
 
-std::function<Point(Canvas&, int)> faded(int from, int down, int hold, int up) {
+std::function<void(Canvas&, int)> faded(int from, int down, int hold, int up) {
   return [=](Canvas& c, int n) {
-    const Point torso = walk(c, n);
+    walk(c, n);
     const auto k = static_cast<float>(fade(n, from, down, hold, up));
     for (float& a : c.m.alpha) a *= k;
-    return torso;
   };
 }
 
@@ -293,44 +315,27 @@ std::vector<Shot> all_shots() {
                             {16, Fault::kSpecks},
                             {20, Fault::kFlicker80},
                             {25, Fault::kFlicker70},
-                            {29, Fault::kEmpty}}));
-  all.push_back(scene_shot("long walk", 48, 2, 2, [](Canvas& c, int n) {
-    walker(c, n, 300, 3, 1, 1.0);
-    return torso_of(n, 300, 3);
-  }));
+                            {29, Fault::kEmpty}},
+                           walk_torso));
+  all.push_back(scene_shot("long walk", 48, 2, 2, [](Canvas& c, int n) { walker(c, n, 300, 3, 1, 1.0); }));
   all.push_back(scene_shot("dissolve", 32, 3, 4, faded(5, 8, 4, 8)));
   all.push_back(scene_shot("fast fades", 24, 4, 4, [](Canvas& c, int n) {
-    const Point torso = walk(c, n);
+    walk(c, n);
     const auto k = static_cast<float>(std::min(fade(n, 4, 2, 1, 2), fade(n, 13, 1, 3, 2)));
     for (float& a : c.m.alpha) a *= k;
-    return torso;
   }));
   all.push_back(scene_shot("entering and leaving", 32, 5, 6, [](Canvas& c, int n) {
     walker(c, n, 380, 4);
-    walker(c, n, 1080, -16, 0.9, 2.0);  // runs in from the right
+    walker(c, n, 1080, -16, 0.9, 2.0);  // runs in from the right, past the first
     walker(c, n, 140, -12, 0.85, 4.0);  // walks out at the left
-    return torso_of(n, 380, 4);
   }));
   all.push_back(scene_shot("cut", 32, 6, 4, [](Canvas& c, int n) {
-    if (n < 14) {
-      walker(c, n, 200, 7);
-      return torso_of(n, 200, 7);
-    }
-    walker(c, n, 520, 7, 0.8, 2.5);
-    return torso_of(n, 520, 7, 0.8);
+    if (n < 14) walker(c, n, 200, 7);
+    else walker(c, n, 520, 7, 0.8, 2.5);
   }));
-  all.push_back(scene_shot("strands", 32, 7, 0, [](Canvas& c, int n) {
-    strands(c, n);
-    return Point{480, 250};
-  }));
-  all.push_back(scene_shot("smoke", 32, 8, 0, [](Canvas& c, int n) {
-    smoke(c, n);
-    return Point{480, 270};
-  }));
-  all.push_back(scene_shot("runner", 32, 9, 40, [](Canvas& c, int n) {
-    walker(c, n, -60, 45, 0.35, 0.5);
-    return torso_of(n, -60, 45, 0.35);
-  }));
+  all.push_back(scene_shot("strands", 32, 7, 0, strands));
+  all.push_back(scene_shot("smoke", 32, 8, 0, smoke));
+  all.push_back(scene_shot("runner", 32, 9, 40, [](Canvas& c, int n) { walker(c, n, -60, 45, 0.35, 0.5); }));
   return all;
 }
 

@@ -37,12 +37,19 @@ struct Planted {
   Fault fault;
 };
 
+// Where a fault went, in pixels of the frame: the box round it.
+struct Place {
+  double x0, y0, x1, y1;
+};
+
 struct Shot {
   std::string name;
   int frames = 0;
   // Frame n (0 to frames - 1) at a size, its planted faults in.
   std::function<Matte(int n, int32_t width, int32_t height)> draw;
   std::vector<Planted> planted;
+  // Where a planted fault is in a frame of that width (and a height of 9/16 of it).
+  std::function<Place(const Planted& planted, int32_t width)> where;
 };
 
 // The shots, each with what it plants (some plant nothing).
