@@ -1,8 +1,11 @@
 #include "hostsim/report/matte_regions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace hostsim {
 
@@ -212,32 +215,82 @@ size_t hits_of(const std::vector<std::pair<int32_t, int32_t>>& points, int32_t d
   return hits;
 }
 
-// Whether the other frame has the region's place: the offsets up to reach
-// away that line up the solid ring round it best follow the place as it
-// moves, and a tenth of the region not solid at one of them makes it no new
-// hole there (a gap that moves with the shape, a space two shapes close in
-// this frame as they pass, a hole that was there); a new one is solid
-// throughout in both neighbours. Offsets nearly as good as the best count
-// too, a sixteenth of the ring past its first sixteen pixels, so that a gap
-// whose edge changes a little still lines up; a one-pixel hole's ring of
-// sixteen must line up whole, so that a crease, whose line crosses it, never
-// takes it.
+// How a ring's points line up in the other frame at each offset: the points
+// solid there, in all and in each quarter of the ring round the region's
+// middle (a quarter follows the shape on its side of the region).
+struct LineUp {
+  std::vector<size_t> total;
+  std::vector<std::array<size_t, 4>> quarters;
+  std::array<size_t, 4> quarter_points{};
+};
+
+LineUp line_up(const std::vector<std::pair<int32_t, int32_t>>& region,
+               const std::vector<std::pair<int32_t, int32_t>>& ring,
+               const std::vector<std::pair<int32_t, int32_t>>& offsets,
+               const std::function<bool(int32_t, int32_t)>& solid) {
+  double cx = 0, cy = 0;
+  for (const auto& [x, y] : region) cx += x, cy += y;
+  cx /= static_cast<double>(region.size()), cy /= static_cast<double>(region.size());
+  std::vector<uint8_t> quarter(ring.size());
+  LineUp u;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const double dx = ring[i].first - cx, dy = ring[i].second - cy;
+    quarter[i] = static_cast<uint8_t>(std::abs(dx) >= std::abs(dy) ? (dx >= 0 ? 0 : 2) : (dy >= 0 ? 1 : 3));
+    ++u.quarter_points[quarter[i]];
+  }
+  u.total.assign(offsets.size(), 0);
+  u.quarters.assign(offsets.size(), {});
+  for (size_t k = 0; k < offsets.size(); ++k)
+    for (size_t i = 0; i < ring.size(); ++i)
+      if (solid(ring[i].first + offsets[k].first, ring[i].second + offsets[k].second)) {
+        ++u.total[k];
+        ++u.quarters[k][quarter[i]];
+      }
+  return u;
+}
+
+// The offset nearest no motion among those where a quarter lines up best,
+// when it lines up three quarters of its points; none otherwise.
+std::optional<size_t> quarter_offset(const LineUp& u, size_t q,
+                                     const std::vector<std::pair<int32_t, int32_t>>& offsets) {
+  size_t best = 0;
+  for (const auto& counts : u.quarters) best = std::max(best, counts[q]);
+  if (u.quarter_points[q] == 0 || best * 4 < u.quarter_points[q] * 3) return std::nullopt;
+  std::optional<size_t> at;
+  auto distance = [&](size_t k) { return offsets[k].first * offsets[k].first + offsets[k].second * offsets[k].second; };
+  for (size_t k = 0; k < offsets.size(); ++k)
+    if (u.quarters[k][q] == best && (!at || distance(k) < distance(*at))) at = k;
+  return at;
+}
+
+// Whether the other frame has the region, up to reach away. It is there
+// when half of it is below solid at an offset where its solid ring lines up
+// about as well as anywhere (a gap that moves with the shape, a ball in
+// flight): nearly as well, a sixteenth of the ring past its first sixteen
+// points, so that a gap whose edge changes a little still lines up; a
+// one-pixel hole's ring of sixteen must line up whole, so that a crease,
+// whose line crosses it, never takes it. And it is there when a quarter of
+// it is below solid where one quarter of the ring lines up, nearest no
+// motion: the space two shapes close round as they pass follows neither
+// one alone. Where the ring lines up everywhere alike, in a solid core, the
+// nearest such offset is no motion at all, and a new hole finds solid matte.
 bool found_in(const Levels& other, const Kind& kind, const std::vector<std::pair<int32_t, int32_t>>& region,
               const std::vector<std::pair<int32_t, int32_t>>& ring,
-              const std::vector<std::pair<int32_t, int32_t>>& offsets, std::vector<size_t>& scores) {
-  auto solid = [&](int32_t x, int32_t y) { return other.at(x, y) >= kind.solid; };
+              const std::vector<std::pair<int32_t, int32_t>>& offsets) {
+  const std::function<bool(int32_t, int32_t)> solid = [&](int32_t x, int32_t y) {
+    return other.at(x, y) >= kind.solid;
+  };
+  auto clear_share = [&](size_t k, size_t needed) {
+    return hits_of(region, offsets[k].first, offsets[k].second, needed,
+                   [&](int32_t x, int32_t y) { return !solid(x, y); }) >= needed;
+  };
+  const LineUp u = line_up(region, ring, offsets, solid);
+  const size_t best = *std::max_element(u.total.begin(), u.total.end());
   const size_t slack = ring.size() > 16 ? (ring.size() - 16) / 16 : 0;
-  scores.assign(offsets.size(), 0);
-  size_t best = 0;
-  for (size_t k = 0; k < offsets.size(); ++k) {
-    scores[k] = hits_of(ring, offsets[k].first, offsets[k].second, best > slack ? best - slack : 0, solid);
-    best = std::max(best, scores[k]);
-  }
-  const size_t tenth = (region.size() + 9) / 10;
   for (size_t k = 0; k < offsets.size(); ++k)
-    if (scores[k] + slack >= best && hits_of(region, offsets[k].first, offsets[k].second, tenth,
-                                             [&](int32_t x, int32_t y) { return !solid(x, y); }) >= tenth)
-      return true;
+    if (u.total[k] + slack >= best && clear_share(k, (region.size() + 1) / 2)) return true;
+  for (size_t q = 0; q < 4; ++q)
+    if (const auto k = quarter_offset(u, q, offsets); k && clear_share(*k, (region.size() + 3) / 4)) return true;
   return false;
 }
 
@@ -281,8 +334,7 @@ std::vector<MatteRegion> new_of_kind(const AlphaPlane& before, const AlphaPlane&
     if (round.size() < 8) round.insert(round.end(), ring.near.begin(), ring.near.end());
     const auto points = sampled(region, here.width, 128), round_points = sampled(round, here.width, 64);
     const auto& offsets = offsets_to(reach, s);
-    if (found_in(earlier, kind, points, round_points, offsets, s.scores) ||
-        found_in(later, kind, points, round_points, offsets, s.scores))
+    if (found_in(earlier, kind, points, round_points, offsets) || found_in(later, kind, points, round_points, offsets))
       continue;
     found.push_back(region_box(lv, region, around));
   }

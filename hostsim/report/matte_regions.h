@@ -42,7 +42,7 @@ struct RegionRules {
 // search's offsets for the last size.
 struct RegionScratch {
   std::vector<uint8_t> seen;
-  std::vector<size_t> touched, seeds, scores;
+  std::vector<size_t> touched, seeds;
   std::vector<std::pair<int32_t, int32_t>> offsets;
   int32_t offsets_reach = -1;
 };

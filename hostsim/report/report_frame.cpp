@@ -204,19 +204,19 @@ ReportFrame frame_from_fields(const nlohmann::json& j) {
 
 std::string frames_csv(const std::vector<ReportFrame>& frames) {
   std::string out;
-  for (const FrameField& field : frame_fields())
-    if (field.use & kInCsv) out += (out.empty() ? "" : ",") + field.name;
-  out += "\n";
-  for (const ReportFrame& f : frames) {
-    std::string row;
+  // A line of cells, one a CSV field of the frame (the names for the header).
+  auto line = [&out](auto cell) {
     bool first = true;
     for (const FrameField& field : frame_fields()) {
       if (!(field.use & kInCsv)) continue;
-      row += (first ? "" : ",") + csv_cell(field.get(f));
+      if (!first) out += ',';
+      out += cell(field);
       first = false;
     }
-    out += row + "\n";
-  }
+    out += '\n';
+  };
+  line([](const FrameField& field) { return field.name; });
+  for (const ReportFrame& f : frames) line([&f](const FrameField& field) { return csv_cell(field.get(f)); });
   return out;
 }
 
