@@ -11,12 +11,13 @@ uint8_t drawn_level(int32_t a, int32_t low, int32_t high) {
 }
 
 DrawnCounts drawn_counts(const uint8_t* grey, size_t count) {
-  DrawnCounts c;
+  // Counted in locals, which the grey bytes cannot alias, so that the loop is vectorised.
+  uint64_t black = 0, white = 0;
   for (size_t i = 0; i < count; ++i) {
-    c.black += grey[i] == 0;
-    c.white += grey[i] == 255;
+    black += grey[i] == 0;
+    white += grey[i] == 255;
   }
-  return c;
+  return {black, white};
 }
 
 }  // namespace hostsim

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <optional>
 
 namespace hostsim {
 
@@ -78,6 +76,36 @@ bool same_size(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlan
          before.alpha.size() == n && after.alpha.size() == n && before.width == here.width && after.width == here.width;
 }
 
+// Whether a straight line of pixels below kind.solid runs from start, in one
+// of the eight directions, to the border or to a pixel known to be open:
+// then start's region is open, and the line's pixels are marked so. Most
+// seeds on a moving edge lie in the open clear, and this spares a flood
+// over it. A line is 8-connected, as regions are.
+bool open_by_a_line(const Levels& lv, const Kind& kind, size_t start, RegionScratch& s) {
+  const auto w = static_cast<int64_t>(lv.plane->width), h = static_cast<int64_t>(lv.plane->height);
+  const int64_t x0 = static_cast<int64_t>(start) % w, y0 = static_cast<int64_t>(start) / w;
+  for (int64_t dy = -1; dy <= 1; ++dy)
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      int64_t x = x0, y = y0;
+      bool out = false;
+      for (;; x += dx, y += dy) {
+        if (x < 0 || y < 0 || x >= w || y >= h) break;
+        const auto i = static_cast<size_t>(y * w + x);
+        if (lv.at(i) >= kind.solid) break;
+        if (x == 0 || y == 0 || x + 1 == w || y + 1 == h || (s.seen[i] & kOpen)) {
+          out = true;
+          break;
+        }
+      }
+      if (!out) continue;
+      for (int64_t ax = x0, ay = y0; ax != x || ay != y; ax += dx, ay += dy)
+        mark(s, static_cast<size_t>(ay * w + ax), kOpen);
+      return true;
+    }
+  return false;
+}
+
 // The region of start: its pixels below kind.solid, 8-connected, into
 // region. False, with them all marked open, once it reaches the border, a
 // region known to, or more pixels than kind.most. The region list is the
@@ -90,7 +118,10 @@ bool explore(const Levels& lv, const Kind& kind, size_t start, RegionScratch& s,
   for (size_t next = 0; next < region.size() && !open; ++next) {
     const auto i = static_cast<int64_t>(region[next]);
     const int64_t x = i % w, y = i / w;
-    if (x == 0 || y == 0 || x + 1 == w || y + 1 == h || region.size() > kind.most) {
+    // Now and then a straight line out from the region's newest pixels: a
+    // pocket that winds out to the open clear ends there, not at the border.
+    if (x == 0 || y == 0 || x + 1 == w || y + 1 == h || region.size() > kind.most ||
+        (next % 32 == 31 && open_by_a_line(lv, kind, region[next], s))) {
       open = true;
       break;
     }
@@ -181,6 +212,8 @@ bool deeper_than_grain(const Levels& lv, const std::vector<size_t>& region, cons
   return round.level - deepest > grain * round.spread;
 }
 
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
 // At most most of the pixels, evenly spread, as positions.
 std::vector<std::pair<int32_t, int32_t>> sampled(const std::vector<size_t>& pixels, int32_t width, size_t most) {
   std::vector<std::pair<int32_t, int32_t>> out;
@@ -191,76 +224,82 @@ std::vector<std::pair<int32_t, int32_t>> sampled(const std::vector<size_t>& pixe
   return out;
 }
 
-// The offsets up to reach each way, made once a size.
-const std::vector<std::pair<int32_t, int32_t>>& offsets_to(int32_t reach, RegionScratch& s) {
+// The offsets up to reach each way, nearest first, made once a size.
+const Points& offsets_to(int32_t reach, RegionScratch& s) {
   if (s.offsets_reach == reach) return s.offsets;
   s.offsets.clear();
   for (int32_t dy = -reach; dy <= reach; ++dy)
     for (int32_t dx = -reach; dx <= reach; ++dx) s.offsets.emplace_back(dx, dy);
+  std::stable_sort(s.offsets.begin(), s.offsets.end(), [](const auto& a, const auto& b) {
+    return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+  });
   s.offsets_reach = reach;
   return s.offsets;
 }
 
-// How many of the points, moved by (dx, dy), meet the test in the other
-// frame; it stops once fewer than enough could.
-template <typename Test>
-size_t hits_of(const std::vector<std::pair<int32_t, int32_t>>& points, int32_t dx, int32_t dy, size_t enough,
-               Test test) {
-  size_t hits = 0, left = points.size();
-  for (const auto& [x, y] : points) {
-    if (hits + left < enough) break;
-    hits += test(x + dx, y + dy);
-    --left;
-  }
-  return hits;
-}
-
-// How a ring's points line up in the other frame at each offset: the points
-// solid there, in all and in each quarter of the ring round the region's
-// middle (a quarter follows the shape on its side of the region).
-struct LineUp {
-  std::vector<size_t> total;
-  std::vector<std::array<size_t, 4>> quarters;
-  std::array<size_t, 4> quarter_points{};
-};
-
-LineUp line_up(const std::vector<std::pair<int32_t, int32_t>>& region,
-               const std::vector<std::pair<int32_t, int32_t>>& ring,
-               const std::vector<std::pair<int32_t, int32_t>>& offsets,
-               const std::function<bool(int32_t, int32_t)>& solid) {
+// The quarter of the ring round the region's middle each ring point is in
+// (a quarter follows the shape on its side of the region).
+std::vector<uint8_t> quarters_of(const Points& region, const Points& ring, std::array<size_t, 4>& points) {
   double cx = 0, cy = 0;
   for (const auto& [x, y] : region) cx += x, cy += y;
   cx /= static_cast<double>(region.size()), cy /= static_cast<double>(region.size());
   std::vector<uint8_t> quarter(ring.size());
-  LineUp u;
+  points.fill(0);
   for (size_t i = 0; i < ring.size(); ++i) {
     const double dx = ring[i].first - cx, dy = ring[i].second - cy;
     quarter[i] = static_cast<uint8_t>(std::abs(dx) >= std::abs(dy) ? (dx >= 0 ? 0 : 2) : (dy >= 0 ? 1 : 3));
-    ++u.quarter_points[quarter[i]];
+    ++points[quarter[i]];
   }
-  u.total.assign(offsets.size(), 0);
-  u.quarters.assign(offsets.size(), {});
-  for (size_t k = 0; k < offsets.size(); ++k)
-    for (size_t i = 0; i < ring.size(); ++i)
-      if (solid(ring[i].first + offsets[k].first, ring[i].second + offsets[k].second)) {
-        ++u.total[k];
-        ++u.quarters[k][quarter[i]];
+  return quarter;
+}
+
+// How well the ring lines up in the other frame, over the offsets nearest
+// first: the most of its points solid at any offset, and for each quarter
+// the nearest offset where the most of its points are. Each count stops as
+// soon as it cannot beat its best, so that an offset that lines up badly
+// costs a few points.
+struct LineUp {
+  size_t best = 0;
+  std::array<size_t, 4> quarter_best{}, quarter_at{}, quarter_points{};
+};
+
+LineUp line_up(const Levels& other, const Kind& kind, const Points& region, const Points& ring, const Points& offsets) {
+  LineUp u;
+  const std::vector<uint8_t> quarter = quarters_of(region, ring, u.quarter_points);
+  std::array<std::vector<size_t>, 4> in;  // the ring's points of each quarter
+  for (size_t i = 0; i < ring.size(); ++i) in[quarter[i]].push_back(i);
+  std::array<size_t, 5> after{};  // the points in the quarters after each
+  for (size_t q = 4; q-- > 0;) after[q] = after[q + 1] + in[q].size();
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    const auto [dx, dy] = offsets[k];
+    size_t total = 0;
+    for (size_t q = 0; q < 4; ++q) {
+      size_t hits = 0, left = in[q].size();
+      for (const size_t i : in[q]) {
+        if (hits + left <= u.quarter_best[q] && total + hits + left + after[q + 1] <= u.best) break;
+        hits += other.at(ring[i].first + dx, ring[i].second + dy) >= kind.solid;
+        --left;
       }
+      total += hits;
+      if (hits > u.quarter_best[q]) u.quarter_best[q] = hits, u.quarter_at[q] = k;
+    }
+    u.best = std::max(u.best, total);
+  }
   return u;
 }
 
-// The offset nearest no motion among those where a quarter lines up best,
-// when it lines up three quarters of its points; none otherwise.
-std::optional<size_t> quarter_offset(const LineUp& u, size_t q,
-                                     const std::vector<std::pair<int32_t, int32_t>>& offsets) {
-  size_t best = 0;
-  for (const auto& counts : u.quarters) best = std::max(best, counts[q]);
-  if (u.quarter_points[q] == 0 || best * 4 < u.quarter_points[q] * 3) return std::nullopt;
-  std::optional<size_t> at;
-  auto distance = [&](size_t k) { return offsets[k].first * offsets[k].first + offsets[k].second * offsets[k].second; };
-  for (size_t k = 0; k < offsets.size(); ++k)
-    if (u.quarters[k][q] == best && (!at || distance(k) < distance(*at))) at = k;
-  return at;
+// Whether at least needed of the points, moved by (dx, dy), meet the test in
+// the other frame; it stops as soon as the answer is known.
+template <typename Test>
+bool at_least(const Points& points, int32_t dx, int32_t dy, size_t needed, Test test) {
+  size_t hits = 0, left = points.size();
+  for (const auto& [x, y] : points) {
+    if (hits >= needed) return true;
+    if (hits + left < needed) return false;
+    hits += test(x + dx, y + dy);
+    --left;
+  }
+  return hits >= needed;
 }
 
 // Whether the other frame has the region, up to reach away. It is there
@@ -274,23 +313,19 @@ std::optional<size_t> quarter_offset(const LineUp& u, size_t q,
 // motion: the space two shapes close round as they pass follows neither
 // one alone. Where the ring lines up everywhere alike, in a solid core, the
 // nearest such offset is no motion at all, and a new hole finds solid matte.
-bool found_in(const Levels& other, const Kind& kind, const std::vector<std::pair<int32_t, int32_t>>& region,
-              const std::vector<std::pair<int32_t, int32_t>>& ring,
-              const std::vector<std::pair<int32_t, int32_t>>& offsets) {
-  const std::function<bool(int32_t, int32_t)> solid = [&](int32_t x, int32_t y) {
-    return other.at(x, y) >= kind.solid;
-  };
-  auto clear_share = [&](size_t k, size_t needed) {
-    return hits_of(region, offsets[k].first, offsets[k].second, needed,
-                   [&](int32_t x, int32_t y) { return !solid(x, y); }) >= needed;
-  };
-  const LineUp u = line_up(region, ring, offsets, solid);
-  const size_t best = *std::max_element(u.total.begin(), u.total.end());
-  const size_t slack = ring.size() > 16 ? (ring.size() - 16) / 16 : 0;
-  for (size_t k = 0; k < offsets.size(); ++k)
-    if (u.total[k] + slack >= best && clear_share(k, (region.size() + 1) / 2)) return true;
-  for (size_t q = 0; q < 4; ++q)
-    if (const auto k = quarter_offset(u, q, offsets); k && clear_share(*k, (region.size() + 3) / 4)) return true;
+bool found_in(const Levels& other, const Kind& kind, const Points& region, const Points& ring, const Points& offsets) {
+  auto solid = [&](int32_t x, int32_t y) { return other.at(x, y) >= kind.solid; };
+  auto clear = [&](int32_t x, int32_t y) { return !solid(x, y); };
+  const LineUp u = line_up(other, kind, region, ring, offsets);
+  for (size_t q = 0; q < 4; ++q) {
+    const auto [dx, dy] = offsets[u.quarter_at[q]];
+    if (u.quarter_points[q] > 0 && u.quarter_best[q] * 4 >= u.quarter_points[q] * 3 &&
+        at_least(region, dx, dy, (region.size() + 3) / 4, clear))
+      return true;
+  }
+  const size_t slack = ring.size() > 16 ? (ring.size() - 16) / 16 : 0, enough = u.best > slack ? u.best - slack : 0;
+  for (const auto& [dx, dy] : offsets)
+    if (at_least(ring, dx, dy, enough, solid) && at_least(region, dx, dy, (region.size() + 1) / 2, clear)) return true;
   return false;
 }
 
@@ -326,7 +361,7 @@ std::vector<MatteRegion> new_of_kind(const AlphaPlane& before, const AlphaPlane&
   std::vector<size_t> region;
   for (const size_t seed : s.seeds) {
     if (s.seen[seed] & (kInside | kOpen)) continue;
-    if (!explore(lv, kind, seed, s, region)) continue;
+    if (open_by_a_line(lv, kind, seed, s) || !explore(lv, kind, seed, s, region)) continue;
     const Ring ring = ring_of(lv, kind, region, s);
     const Surround around = surround_of(lv, ring);
     if (!deeper_than_grain(lv, region, around, rules.grain)) continue;
