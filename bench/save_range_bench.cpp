@@ -5,8 +5,8 @@
 // cores (xargs -P), and one after another as a second line. On all cores
 // and on two (taskset -c 0,1, the peers given -P 2). Then the size of the
 // files against ImageMagick's for the same pixels (decoded and compared),
-// hostsim's fixed start-up cost and its time to the first file, and its
-// peak memory over ranges of each length given.
+// hostsim's fixed start-up cost and its time to the first file, its peak
+// memory over ranges of each length given, and what the matte report adds.
 //
 //   bench_save_range HOSTSIM PLUGIN WORK_DIR [FRAMES...]   (default 48 1000)
 #include <fcntl.h>
@@ -80,9 +80,9 @@ bool installed(const char* program) {
   return std::system(command.c_str()) == 0;
 }
 
-std::string plate_name(int n) {
+std::string plate_name(int n, const char* extension = "png") {
   char name[32];
-  std::snprintf(name, sizeof name, "plate.%04d.png", n);
+  std::snprintf(name, sizeof name, "plate.%04d.%s", n, extension);
   return name;
 }
 
@@ -107,13 +107,13 @@ namespace {
 // links, which every tool reads as it reads any file.
 constexpr int kPlates = 20;
 
-bool make_plates(const fs::path& plates, BenchMaterial material, int most) {
+bool make_plates(const fs::path& plates, BenchMaterial material, int most, const char* extension = "png") {
   fs::create_directories(plates);
   for (int n = 1; n <= std::max(most, kPlates); ++n) {
-    const fs::path file = plates / plate_name(n);
+    const fs::path file = plates / plate_name(n, extension);
     if (fs::exists(fs::symlink_status(file))) continue;
     if (n > kPlates) {
-      fs::create_symlink(plate_name((n - 1) % kPlates + 1), file);
+      fs::create_symlink(plate_name((n - 1) % kPlates + 1, extension), file);
       continue;
     }
     if (const hostsim::Problem failed = hostsim::write_rgba_file(file.string(), bench_plate(material, n), kRgba)) {
@@ -129,8 +129,8 @@ struct Bench {
   fs::path work;  // this material's folder: plates/ and the outputs
 };
 
-std::vector<std::string> matte_command(const Bench& b, int frames, const fs::path& out) {
-  return {b.hostsim,   "matte",    (b.work / "plates").string(),  "--plugin",
+std::vector<std::string> matte_command(const Bench& b, int frames, const fs::path& out, const char* plates = "plates") {
+  return {b.hostsim,   "matte",    (b.work / plates).string(),    "--plugin",
           b.plugin,    "--frames", "1-" + std::to_string(frames), "--out",
           out.string()};
 }
@@ -277,6 +277,30 @@ void startup_costs(const Bench& b, const std::string& material, int frames) {
       material.c_str(), median_of(version), median_of(one), frames, median_of(first));
 }
 
+// The matte report's cost: hostsim matte over `frames` plates with --report
+// against the same run without it, in turn, five times each; the medians.
+// On the PNG plates, and on the same frames as EXR (half), whose reading
+// weighs as a compositor's plates do: the goal is on those.
+void report_cost(const Bench& b, const std::string& material, int frames) {
+  for (const char* plates : {"plates", "plates-exr"}) {
+    std::vector<double> plain, reported;
+    for (int i = 0; i < 5; ++i) {
+      for (const bool report : {false, true}) {
+        fs::remove_all(b.work / "report");
+        std::vector<std::string> command = matte_command(b, frames, b.work / "report", plates);
+        if (report) command.emplace_back("--report");
+        (report ? reported : plain).push_back(run(command));
+      }
+    }
+    const bool exr = std::string(plates) == "plates-exr";
+    const double ratio = median_of(reported) / median_of(plain);
+    std::printf("\n%s, %d frames of %s: hostsim matte %.3f s, with --report %.3f s (medians of 5, in turn): %.2fx\n",
+                material.c_str(), frames, exr ? "EXR" : "PNG", median_of(plain), median_of(reported), ratio);
+    if (exr)
+      print_goal("the matte report's cost over hostsim matte, EXR, " + material, ratio, "x", "<=", 1.10, ratio <= 1.10);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,7 +316,8 @@ int main(int argc, char** argv) {
   for (const BenchMaterial m : {BenchMaterial::kNoise, BenchMaterial::kFigure}) {
     const std::string material = bench_material_name(m);
     const Bench b{argv[1], argv[2], fs::path(argv[3]) / (m == BenchMaterial::kNoise ? "noise" : "figure")};
-    if (!make_plates(b.work / "plates", m, most)) return 1;
+    if (!make_plates(b.work / "plates", m, most) || !make_plates(b.work / "plates-exr", m, std::min(48, most), "exr"))
+      return 1;
     std::printf("\n== %s, 1920x1080 RGBA PNG plates\n", material.c_str());
     startup_costs(b, material, ranges.front());
     long shortest_rss = 0, rss = 0;
@@ -307,6 +332,7 @@ int main(int argc, char** argv) {
     print_goal("peak memory, " + std::to_string(most) + " frames against 10, " + material, growth, "x", "<=", 1.10,
                growth <= 1.10);
     sizes_against_magick(b, material, std::min(48, most));
+    report_cost(b, material, std::min(48, most));
   }
   return 0;
 }

@@ -41,17 +41,21 @@ struct FrameBytes {
   std::vector<uint8_t> grey;
 };
 
-FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrder& order) {
+// The bytes, its buffers the spare ones, from whole pixels, so that the
+// loop is vectorised: alpha is byte 3 of every host pixel, the top byte of
+// the pixel's word on this little-endian machine, and red the byte the
+// channel order gives. (In bands on the host's kept threads it was slower:
+// they wait behind the run's readers and writers.)
+FrameBytes frame_bytes(const Image& source, const Image& view, const ChannelOrder& order, SpareBytes& spare) {
   if (source.pixels.size() != view.pixels.size()) return FrameBytes{};
-  FrameBytes b{{view.width, view.height, std::vector<uint8_t>(source.pixels.size())},
-               std::vector<uint8_t>(view.pixels.size())};
-  const auto red = static_cast<size_t>(std::countr_zero(host_pixel(order, 0xFF, 0, 0, 0)) / 8);
-  const auto* s = reinterpret_cast<const uint8_t*>(source.pixels.data());
-  const auto* v = reinterpret_cast<const uint8_t*>(view.pixels.data());
-  uint8_t* alpha = b.alpha.alpha.data();
-  for (size_t i = 0; i < b.grey.size(); ++i) {
-    alpha[i] = s[i * 4 + 3];  // alpha is byte 3 of every host pixel
-    b.grey[i] = v[i * 4 + red];
+  const size_t n = view.pixels.size();
+  FrameBytes b{{view.width, view.height, spare.take(n)}, spare.take(n)};
+  const auto red = static_cast<unsigned>(std::countr_zero(host_pixel(order, 0xFF, 0, 0, 0)));
+  const uint32_t *s = source.pixels.data(), *v = view.pixels.data();
+  uint8_t *alpha = b.alpha.alpha.data(), *grey = b.grey.data();
+  for (size_t i = 0; i < n; ++i) {
+    alpha[i] = static_cast<uint8_t>(s[i] >> 24);
+    grey[i] = static_cast<uint8_t>(v[i] >> red);
   }
   return b;
 }
@@ -130,6 +134,22 @@ void add_neighbour(const ImageStore& images, const ReadChoice& choice, const std
 
 }  // namespace
 
+std::vector<uint8_t> SpareBytes::take(size_t n) {
+  std::vector<uint8_t> b;
+  {
+    RunLock lock(mutex_);
+    if (!spare_.empty()) b = std::move(spare_.back()), spare_.pop_back();
+  }
+  b.resize(n);
+  return b;
+}
+
+void SpareBytes::give(std::vector<uint8_t> b) {
+  if (b.empty()) return;
+  RunLock lock(mutex_);
+  if (spare_.size() < kMostSpare) spare_.push_back(std::move(b));
+}
+
 void ReportWatch::frame(const SimHost& host, FrameKind kind, const std::string& file, const Image& view,
                         const ReportStep& step) {
   const Project& project = host.project();
@@ -145,7 +165,7 @@ void ReportWatch::frame(const SimHost& host, FrameKind kind, const std::string& 
   f.calls = recent_commands(host, step.calls_before);
   const PanelNumbers clips = printed_numbers(host.panel());
   const ChannelOrder order = host.options().channel_position;
-  auto bytes = std::make_shared<FrameBytes>(frame_bytes(host.source(), view, order));
+  auto bytes = std::make_shared<FrameBytes>(frame_bytes(host.source(), view, order, spare_));
   worker_.post([this, f = std::move(f), bytes, clips, order]() mutable {
     f.stats = matte_stats_of_alpha(bytes->alpha.alpha.data(), bytes->alpha.alpha.size(), std::max(clips.low, 0),
                                    clips.high >= 0 ? clips.high : 255);
@@ -156,7 +176,8 @@ void ReportWatch::frame(const SimHost& host, FrameKind kind, const std::string& 
     if (collector_.empty() && shard_ && !shard_->neighbours.before_file.empty())
       add_neighbour(images_, choice_, shard_->neighbours.before_file, shard_->neighbours.before, *drawing_,
                     shard_->inverted, collector_);
-    collector_.add(std::move(f), std::move(bytes->alpha), bytes->grey);
+    spare_.give(collector_.add(std::move(f), std::move(bytes->alpha), bytes->grey).alpha);
+    spare_.give(std::move(bytes->grey));
   });
 }
 

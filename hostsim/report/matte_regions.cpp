@@ -1,5 +1,7 @@
 #include "hostsim/report/matte_regions.h"
 
+#include "hostsim/report/byte_lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -52,14 +54,11 @@ void mark(RegionScratch& s, size_t i, uint8_t bit) {
 template <typename Take>
 void each_lone_pixel(const AlphaPlane& before, const AlphaPlane& here, const AlphaPlane& after, Take take) {
   const size_t n = here.alpha.size();
-  constexpr uint64_t kTops = 0x8080808080808080ull;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t h, b, a;
-    std::memcpy(&h, here.alpha.data() + i, 8);
-    std::memcpy(&b, before.alpha.data() + i, 8);
-    std::memcpy(&a, after.alpha.data() + i, 8);
-    const uint64_t lone = ((h & ~b & ~a) | (~h & b & a)) & kTops;
+    const uint64_t h = word_at(here.alpha.data() + i), b = word_at(before.alpha.data() + i),
+                   a = word_at(after.alpha.data() + i);
+    const uint64_t lone = ((h & ~b & ~a) | (~h & b & a)) & kByteTops;
     if (lone == 0) continue;
     for (size_t k = 0; k < 8; ++k)
       if (lone >> (8 * k + 7) & 1u) take(i + k);
@@ -405,7 +404,8 @@ MatteRegion lone_change(const AlphaPlane& before, const AlphaPlane& here, const 
 uint64_t outline_pixels(const AlphaPlane& plane) {
   const auto w = static_cast<size_t>(plane.width), h = static_cast<size_t>(plane.height);
   if (w == 0 || h == 0 || plane.alpha.size() != w * h) return 0;
-  auto light = [&](size_t x, size_t y) { return plane.alpha[y * w + x] >= kHalf; };
+  const uint8_t* a = plane.alpha.data();
+  auto light = [&](size_t x, size_t y) { return a[y * w + x] >= kHalf; };
   auto edge = [&](size_t x, size_t y) -> uint64_t {
     if (!light(x, y)) return 0;
     return (x > 0 && !light(x - 1, y)) || (x + 1 < w && !light(x + 1, y)) || (y > 0 && !light(x, y - 1)) ||
@@ -413,17 +413,23 @@ uint64_t outline_pixels(const AlphaPlane& plane) {
   };
   uint64_t n = 0;
   for (size_t y = 0; y < h; ++y) {
-    if (y == 0 || y + 1 == h || w < 3) {
+    if (y == 0 || y + 1 == h || w < 10) {
       for (size_t x = 0; x < w; ++x) n += edge(x, y);
       continue;
     }
-    // The inner pixels without a branch: light, and not light all round.
-    const uint8_t *row = plane.alpha.data() + y * w, *up = row - w, *down = row + w;
-    n += edge(0, y) + edge(w - 1, y);
-    uint64_t inner = 0;
-    for (size_t x = 1; x + 1 < w; ++x)
-      inner += (row[x] >> 7) & (1u ^ ((row[x - 1] & row[x + 1] & up[x] & down[x]) >> 7));
-    n += inner;
+    // The inner pixels eight at a time: light, and not light all round.
+    const uint8_t *row = a + y * w, *up = row - w, *down = row + w;
+    n += edge(0, y);
+    size_t x = 1;
+    while (x + 9 <= w) {
+      uint64_t counts = 0;
+      for (int k = 0; k < kMostByteCounts && x + 9 <= w; ++k, x += 8) {
+        const uint64_t all_round = word_at(row + x - 1) & word_at(row + x + 1) & word_at(up + x) & word_at(down + x);
+        counts += top_bit_flags(word_at(row + x) & ~all_round);
+      }
+      n += byte_count_sum(counts);
+    }
+    for (; x < w; ++x) n += edge(x, y);
   }
   return n;
 }

@@ -50,7 +50,7 @@ Json stats_json(const MatteStats& s, bool with_histogram) {
 
 // The newest frame's numbers, and the pixel checks of the frame before it,
 // which now has both neighbours.
-void ReportCollector::add(ReportFrame frame, AlphaPlane alpha, const std::vector<uint8_t>& grey) {
+AlphaPlane ReportCollector::add(ReportFrame frame, AlphaPlane alpha, const std::vector<uint8_t>& grey) {
   const DrawnCounts drawn = drawn_counts(grey.data(), grey.size());
   frame.black = drawn.black;
   frame.white = drawn.white;
@@ -68,9 +68,11 @@ void ReportCollector::add(ReportFrame frame, AlphaPlane alpha, const std::vector
       if (row.find != nullptr) row.find(trio, thresholds_, scratch_, frames_.back());
   }
   // The oldest plane goes; a frame that does not follow starts the range anew.
+  AlphaPlane retired = std::move(before_);
   before_ = follows ? std::move(last_) : AlphaPlane{};
   last_ = readable ? std::move(alpha) : AlphaPlane{};
   frames_.push_back(std::move(frame));
+  return retired;
 }
 
 void ReportCollector::undo_last_write() {

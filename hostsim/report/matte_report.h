@@ -24,8 +24,9 @@ class ReportCollector {
   explicit ReportCollector(ReportThresholds thresholds = {}) : thresholds_(thresholds) {}
 
   // A frame, its numbers taken, with its source's alpha and the grey view as
-  // saved or written, a byte a pixel each (both empty when unread).
-  void add(ReportFrame frame, AlphaPlane alpha, const std::vector<uint8_t>& grey);
+  // saved or written, a byte a pixel each (both empty when unread). Returns
+  // the plane it no longer keeps, so that its storage can be used again.
+  AlphaPlane add(ReportFrame frame, AlphaPlane alpha, const std::vector<uint8_t>& grey);
   // The frames, judged.
   std::vector<ReportFrame> frames() const;
   // An undo took the last write back: its frames are no longer written.

@@ -58,6 +58,36 @@ TEST(MatteStats, CountsOfHandMadeImages) {
     EXPECT_EQ(s.histogram[static_cast<size_t>(v)], static_cast<uint64_t>(std::count(many.begin(), many.end(), v)));
 }
 
+// The drawn counts and the outline, taken eight pixels a word, match a
+// count pixel by pixel at every length round a word and round the point
+// where a word's byte counts are added up (255 words), rows of every width
+// from 1 to past it.
+TEST(MatteStats, DrawnCountsAndOutlineMatchACountPixelByPixel) {
+  uint32_t seed = 5;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (const size_t n : {0u, 1u, 7u, 8u, 9u, 63u, 2039u, 2040u, 2041u, 2048u, 4100u, 10007u}) {
+    std::vector<uint8_t> grey(n);
+    for (uint8_t& g : grey) g = static_cast<uint8_t>(next() % 3 == 0 ? 0 : next() % 3 == 0 ? 255 : next() % 256);
+    const hostsim::DrawnCounts c = hostsim::drawn_counts(grey.data(), n);
+    EXPECT_EQ(c.black, static_cast<uint64_t>(std::count(grey.begin(), grey.end(), 0))) << n;
+    EXPECT_EQ(c.white, static_cast<uint64_t>(std::count(grey.begin(), grey.end(), 255))) << n;
+  }
+  for (const int32_t w : {1, 2, 9, 10, 11, 17, 64, 2050, 2057}) {
+    const int32_t h = w > 100 ? 3 : 7;
+    hostsim::AlphaPlane p{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h))};
+    for (uint8_t& a : p.alpha) a = static_cast<uint8_t>(next() % 2 ? 200 : 40);
+    auto light = [&](int32_t x, int32_t y) {
+      return x >= 0 && y >= 0 && x < w && y < h && p.alpha[static_cast<size_t>(y * w + x)] >= 128;
+    };
+    uint64_t want = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        want += light(x, y) && ((x > 0 && !light(x - 1, y)) || (x + 1 < w && !light(x + 1, y)) ||
+                                (y > 0 && !light(x, y - 1)) || (y + 1 < h && !light(x, y + 1)));
+    EXPECT_EQ(hostsim::outline_pixels(p), want) << w << " x " << h;
+  }
+}
+
 // A frame of the given alphas (rows of width), its stats for the clips and
 // its grey view as the plug-in draws it, added to the collector.
 void add_frame(hostsim::ReportCollector& collector, const std::vector<uint8_t>& alphas, int32_t width, int32_t number,
