@@ -205,17 +205,17 @@ Surround surround_of(const Levels& lv, const Ring& ring) {
 
 // Whether the region's deepest pixel lies further below the matte round it
 // than that matte's grain goes: grain times its spread.
-bool deeper_than_grain(const Levels& lv, const std::vector<size_t>& region, const Surround& round, double grain) {
+bool deeper_than_grain(const Levels& lv, const std::vector<size_t>& region, const Surround& around, double grain) {
   int deepest = 255;
   for (const size_t i : region) deepest = std::min(deepest, lv.at(i));
-  return round.level - deepest > grain * round.spread;
+  return around.level - deepest > grain * around.spread;
 }
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
-// At most most of the pixels, evenly spread, as positions.
-std::vector<std::pair<int32_t, int32_t>> sampled(const std::vector<size_t>& pixels, int32_t width, size_t most) {
-  std::vector<std::pair<int32_t, int32_t>> out;
+// At most `most` of the pixels, evenly spread, as positions.
+Points sampled(const std::vector<size_t>& pixels, int32_t width, size_t most) {
+  Points out;
   const size_t step = std::max<size_t>(1, (pixels.size() + most - 1) / most);
   for (size_t k = 0; k < pixels.size(); k += step)
     out.emplace_back(static_cast<int32_t>(pixels[k] % static_cast<size_t>(width)),
@@ -329,14 +329,14 @@ bool found_in(const Levels& other, const Kind& kind, const Points& region, const
 }
 
 // The region's box, its pixels below half, and the coverage it takes from the matte round it.
-MatteRegion region_box(const Levels& lv, const std::vector<size_t>& region, const Surround& round) {
+MatteRegion region_box(const Levels& lv, const std::vector<size_t>& region, const Surround& around) {
   const auto w = static_cast<size_t>(lv.plane->width);
   MatteRegion r{0, lv.plane->width, lv.plane->height, -1, -1, 0};
   for (const size_t i : region) {
     const auto x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
     const int level = lv.at(i);
     r.pixels += level < kHalf;
-    r.coverage += std::max(0.0, round.level - level) / 255.0;
+    r.coverage += std::max(0.0, around.level - level) / 255.0;
     r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x), r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
   }
   return r;
@@ -364,11 +364,11 @@ std::vector<MatteRegion> new_of_kind(const AlphaPlane& before, const AlphaPlane&
     const Ring ring = ring_of(lv, kind, region, s);
     const Surround around = surround_of(lv, ring);
     if (!deeper_than_grain(lv, region, around, rules.grain)) continue;
-    std::vector<size_t> round = ring.far;
-    if (round.size() < 8) round.insert(round.end(), ring.near.begin(), ring.near.end());
-    const auto points = sampled(region, here.width, 128), round_points = sampled(round, here.width, 64);
-    const auto& offsets = offsets_to(reach, s);
-    if (found_in(earlier, kind, points, round_points, offsets) || found_in(later, kind, points, round_points, offsets))
+    std::vector<size_t> lined_up = ring.far;
+    if (lined_up.size() < 8) lined_up.insert(lined_up.end(), ring.near.begin(), ring.near.end());
+    const Points points = sampled(region, here.width, 128), ring_points = sampled(lined_up, here.width, 64);
+    const Points& offsets = offsets_to(reach, s);
+    if (found_in(earlier, kind, points, ring_points, offsets) || found_in(later, kind, points, ring_points, offsets))
       continue;
     found.push_back(region_box(lv, region, around));
   }
