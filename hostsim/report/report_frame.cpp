@@ -114,7 +114,8 @@ std::vector<FrameField> numbers_fields() {
           "edge_softness", kKept, [](auto& f) -> auto& { return f.edge; }),
       member(
           "coverage", kListed, [](auto& f) -> auto& { return f.coverage; }),
-      // What the sides give, judged again over the range when chunks are merged.
+      // The nearer neighbour's coverage, under the name the files have always
+      // given it; judged again over the range when chunks are merged.
       {"trend", kInJson | kInCsv,
        [](const ReportFrame& f) { return f.departure.judged ? Json(f.departure.expected) : Json(); }, nullptr},
       member(
