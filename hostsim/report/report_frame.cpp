@@ -49,81 +49,77 @@ FrameField member(std::string name, unsigned use, At at) {
           [at](ReportFrame& f, const nlohmann::json& j) { j.get_to(at(f)); }};
 }
 
-// The same, left out while empty.
-template <typename At>
-FrameField optional_member(std::string name, unsigned use, At at) {
-  FrameField field = member(std::move(name), use, at);
-  field.optional = true;
-  return field;
+// A member of the frame, or of its stats, as it stands.
+template <auto Member>
+FrameField field(const char* name, unsigned use) {
+  return member(
+      name, use, [](auto& f) -> auto& { return f.*Member; });
 }
 
-template <auto Field>
+template <auto Member>
 FrameField stat(const char* name, unsigned use) {
   return member(
-      name, use, [](auto& f) -> auto& { return f.stats.*Field; });
+      name, use, [](auto& f) -> auto& { return f.stats.*Member; });
 }
 
-// The fields of where the frame came from and of its numbers, in the CSV's order.
+FrameField kind_field() {
+  return {"kind", kListed, [](const ReportFrame& f) { return Json(frame_kind_name(f.kind)); },
+          [](ReportFrame& f, const nlohmann::json& j) {
+            const auto kind = frame_kind_named(j.get<std::string>());
+            if (!kind) throw nlohmann::json::other_error::create(501, "a frame's kind is " + j.dump(), &j);
+            f.kind = *kind;
+          }};
+}
+
+FrameField calls_field() {
+  return {"calls", kKept,
+          [](const ReportFrame& f) {
+            Json calls = Json::array();
+            for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
+            return calls;
+          },
+          [](ReportFrame& f, const nlohmann::json& j) {
+            for (const nlohmann::json& c : j)
+              f.calls.emplace_back(c.at("index").get<size_t>(), c.at("command").get<std::string>());
+          }};
+}
+
+// Where the frame came from, in the CSV's order.
+std::vector<FrameField> origin_fields() {
+  FrameField reason = field<&ReportFrame::reason>("reason", kKept);
+  reason.optional = true;
+  return {field<&ReportFrame::layer>("layer", kListed),
+          field<&ReportFrame::number>("number", kListed),
+          kind_field(),
+          field<&ReportFrame::file>("file", kListed),
+          reason,
+          field<&ReportFrame::range>("range", kKept),
+          field<&ReportFrame::line>("line", kKept),
+          field<&ReportFrame::step>("step", kKept),
+          calls_field()};
+}
+
+// The frame's numbers, in the CSV's order.
 std::vector<FrameField> numbers_fields() {
-  std::vector<FrameField> fields{
-      member(
-          "layer", kListed, [](auto& f) -> auto& { return f.layer; }),
-      member(
-          "number", kListed, [](auto& f) -> auto& { return f.number; }),
-      {"kind", kListed, [](const ReportFrame& f) { return Json(frame_kind_name(f.kind)); },
-       [](ReportFrame& f, const nlohmann::json& j) {
-         const auto kind = frame_kind_named(j.get<std::string>());
-         if (!kind) throw nlohmann::json::other_error::create(501, "a frame's kind is " + j.dump(), &j);
-         f.kind = *kind;
-       }},
-      member(
-          "file", kListed, [](auto& f) -> auto& { return f.file; }),
-      optional_member(
-          "reason", kKept, [](auto& f) -> auto& { return f.reason; }),
-      member(
-          "range", kKept, [](auto& f) -> auto& { return f.range; }),
-      member(
-          "line", kKept, [](auto& f) -> auto& { return f.line; }),
-      member(
-          "step", kKept, [](auto& f) -> auto& { return f.step; }),
-      {"calls", kKept,
-       [](const ReportFrame& f) {
-         Json calls = Json::array();
-         for (const auto& [index, command] : f.calls) calls.push_back({{"index", index}, {"command", command}});
-         return calls;
-       },
-       [](ReportFrame& f, const nlohmann::json& j) {
-         for (const nlohmann::json& c : j)
-           f.calls.emplace_back(c.at("index").get<size_t>(), c.at("command").get<std::string>());
-       }},
-      stat<&MatteStats::pixels>("pixels", kListed),
-      stat<&MatteStats::low>("low", kListed),
-      stat<&MatteStats::high>("high", kListed),
-      stat<&MatteStats::below_low>("below_low", kKept),
-      stat<&MatteStats::at_or_above_high>("at_or_above_high", kKept),
-      member(
-          "black", kListed, [](auto& f) -> auto& { return f.black; }),
-      member(
-          "white", kListed, [](auto& f) -> auto& { return f.white; }),
-      stat<&MatteStats::transparent>("transparent", kListed),
-      stat<&MatteStats::opaque>("opaque", kListed),
-      stat<&MatteStats::soft>("soft", kListed),
-      member(
-          "inverted", kKept, [](auto& f) -> auto& { return f.inverted; }),
-      member(
-          "edge_softness", kKept, [](auto& f) -> auto& { return f.edge; }),
-      member(
-          "coverage", kListed, [](auto& f) -> auto& { return f.coverage; }),
-      // The nearer neighbour's coverage, under the name the files have always
-      // given it; judged again over the range when chunks are merged.
-      {"trend", kInJson | kInCsv,
-       [](const ReportFrame& f) { return f.departure.judged ? Json(f.departure.expected) : Json(); }, nullptr},
-      member(
-          "width", kKept, [](auto& f) -> auto& { return f.width; }),
-      member(
-          "height", kKept, [](auto& f) -> auto& { return f.height; }),
-  };
-  return fields;
+  return {stat<&MatteStats::pixels>("pixels", kListed),
+          stat<&MatteStats::low>("low", kListed),
+          stat<&MatteStats::high>("high", kListed),
+          stat<&MatteStats::below_low>("below_low", kKept),
+          stat<&MatteStats::at_or_above_high>("at_or_above_high", kKept),
+          field<&ReportFrame::black>("black", kListed),
+          field<&ReportFrame::white>("white", kListed),
+          stat<&MatteStats::transparent>("transparent", kListed),
+          stat<&MatteStats::opaque>("opaque", kListed),
+          stat<&MatteStats::soft>("soft", kListed),
+          field<&ReportFrame::inverted>("inverted", kKept),
+          field<&ReportFrame::edge>("edge_softness", kKept),
+          field<&ReportFrame::coverage>("coverage", kListed),
+          // The nearer neighbour's coverage, under the name the files have always
+          // given it; judged again over the range when chunks are merged.
+          {"trend", kInJson | kInCsv,
+           [](const ReportFrame& f) { return f.departure.judged ? Json(f.departure.expected) : Json(); }, nullptr},
+          field<&ReportFrame::width>("width", kKept),
+          field<&ReportFrame::height>("height", kKept)};
 }
 
 // The checks' fields, from their table: the regions each keeps and their
@@ -137,8 +133,7 @@ void add_check_fields(std::vector<FrameField>& fields) {
     fields.push_back({std::string(row.name) + "_pixels", kInJson | kInCsv,
                       [&row](const ReportFrame& f) { return Json(region_pixels(row, f)); }, nullptr});
   }
-  fields.push_back(member(
-      "lone_change", kKept, [](auto& f) -> auto& { return f.lone; }));
+  fields.push_back(field<&ReportFrame::lone>("lone_change", kKept));
   for (const CheckRow& row : check_rows()) {
     const auto at = static_cast<size_t>(row.check);
     fields.push_back(member(
@@ -148,7 +143,8 @@ void add_check_fields(std::vector<FrameField>& fields) {
 
 const std::vector<FrameField>& frame_fields() {
   static const std::vector<FrameField> fields = [] {
-    std::vector<FrameField> all = numbers_fields();
+    std::vector<FrameField> all = origin_fields();
+    for (FrameField& f : numbers_fields()) all.push_back(std::move(f));
     add_check_fields(all);
     all.push_back(stat<&MatteStats::histogram>("histogram", kKept));
     all.push_back(member(

@@ -39,9 +39,9 @@ std::vector<float> rgba_of(const shots::Matte& m) {
 bool write_frame(const fs::path& file, const shots::Matte& m, bool exr) {
   auto out = OIIO::ImageOutput::create(file.string());
   if (!out) return false;
-  OIIO::ImageSpec spec(m.width, m.height, 4, exr ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::UINT8);
-  spec.alpha_channel = 3;
-  if (!out->open(file.string(), spec)) return false;
+  OIIO::ImageSpec layout(m.width, m.height, 4, exr ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::UINT8);
+  layout.alpha_channel = 3;
+  if (!out->open(file.string(), layout)) return false;
   const std::vector<float> pixels = rgba_of(m);
   return out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) && out->close();
 }
