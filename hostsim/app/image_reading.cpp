@@ -235,30 +235,12 @@ std::string window_problem(std::istream& in, const std::string& name) {
 // whatever size the header declares; 0 for a type it reads at the declared
 // size (a channel list and a preview are walked apart).
 int64_t exr_fixed_size(const std::string& type) {
-  static const std::map<std::string, int64_t> sizes = {{"box2i", 16},
-                                                       {"box2f", 16},
-                                                       {"chromaticities", 32},
-                                                       {"compression", 1},
-                                                       {"deepImageState", 1},
-                                                       {"double", 8},
-                                                       {"envmap", 1},
-                                                       {"float", 4},
-                                                       {"int", 4},
-                                                       {"keycode", 28},
-                                                       {"lineOrder", 1},
-                                                       {"m33f", 36},
-                                                       {"m33d", 72},
-                                                       {"m44f", 64},
-                                                       {"m44d", 128},
-                                                       {"rational", 8},
-                                                       {"tiledesc", 9},
-                                                       {"timecode", 8},
-                                                       {"v2i", 8},
-                                                       {"v2f", 8},
-                                                       {"v2d", 16},
-                                                       {"v3i", 12},
-                                                       {"v3f", 12},
-                                                       {"v3d", 24}};
+  static const std::map<std::string, int64_t> sizes = {
+      {"box2i", 16},      {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+      {"double", 8},      {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
+      {"lineOrder", 1},   {"m33f", 36},  {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
+      {"rational", 8},    {"tiledesc", 9}, {"timecode", 8},      {"v2i", 8},         {"v2f", 8},
+      {"v2d", 16},        {"v3i", 12},   {"v3f", 12},            {"v3d", 24}};
   const auto it = sizes.find(type);
   return it == sizes.end() ? 0 : it->second;
 }
