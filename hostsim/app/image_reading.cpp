@@ -1,12 +1,15 @@
 #include "hostsim/app/image_reading.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -235,12 +238,30 @@ std::string window_problem(std::istream& in, const std::string& name) {
 // whatever size the header declares; 0 for a type it reads at the declared
 // size (a channel list and a preview are walked apart).
 int64_t exr_fixed_size(const std::string& type) {
-  static const std::map<std::string, int64_t> sizes = {
-      {"box2i", 16},      {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
-      {"double", 8},      {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
-      {"lineOrder", 1},   {"m33f", 36},  {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
-      {"rational", 8},    {"tiledesc", 9}, {"timecode", 8},      {"v2i", 8},         {"v2f", 8},
-      {"v2d", 16},        {"v3i", 12},   {"v3f", 12},            {"v3d", 24}};
+  static const std::map<std::string, int64_t> sizes = {{"box2i", 16},
+                                                       {"box2f", 16},
+                                                       {"chromaticities", 32},
+                                                       {"compression", 1},
+                                                       {"deepImageState", 1},
+                                                       {"double", 8},
+                                                       {"envmap", 1},
+                                                       {"float", 4},
+                                                       {"int", 4},
+                                                       {"keycode", 28},
+                                                       {"lineOrder", 1},
+                                                       {"m33f", 36},
+                                                       {"m33d", 72},
+                                                       {"m44f", 64},
+                                                       {"m44d", 128},
+                                                       {"rational", 8},
+                                                       {"tiledesc", 9},
+                                                       {"timecode", 8},
+                                                       {"v2i", 8},
+                                                       {"v2f", 8},
+                                                       {"v2d", 16},
+                                                       {"v3i", 12},
+                                                       {"v3f", 12},
+                                                       {"v3d", 24}};
   const auto it = sizes.find(type);
   return it == sizes.end() ? 0 : it->second;
 }
@@ -320,6 +341,7 @@ std::string exr_sizes_problem(const std::string& path) {
 // A file opened, with the header its opening read; the input is null, with
 // why set, when it cannot be opened.
 struct Input {
+  std::unique_ptr<OIIO::Filesystem::IOProxy> file;  // what the reader reads, when it reads through one
   std::unique_ptr<OIIO::ImageInput> in;
   Header header;
 };
@@ -330,7 +352,14 @@ Input open_input(const std::string& path, std::string& why) {
   // Pixels stay as stored: colour not multiplied by alpha, as the host keeps them.
   Header config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  Input opened{OIIO::ImageInput::create(path, false, &config), Header()};
+  // The reader is chosen by the extension alone and reads the file opened
+  // here: the library takes a '?' in a name it is given for the start of
+  // arguments, and a frame may be named so.
+  const std::string extension = std::filesystem::path(path).extension().string();
+  Input opened{std::make_unique<OIIO::Filesystem::IOFile>(path, OIIO::Filesystem::IOProxy::Read), nullptr, Header()};
+  if (opened.file->mode() != OIIO::Filesystem::IOProxy::Read) return why = "cannot open the file", Input{};
+  opened.in =
+      OIIO::ImageInput::create(extension.empty() ? path : "frame" + extension, false, &config, opened.file.get());
   if (!opened.in) return why = OIIO::geterror(), Input{};
   if (!opened.in->open(path, opened.header, config)) return why = opened.in->geterror(), Input{};
   return opened;

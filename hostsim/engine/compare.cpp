@@ -9,6 +9,7 @@
 #include "hostsim/engine/run_config.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
+#include "hostsim/files/saved_files.h"
 #include "hostsim/report/compare_report.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +55,7 @@ CompareFrame compare_frame(int32_t number, const std::string& a, const std::stri
   f.file_b = b;
   if (a.empty() || b.empty()) {
     f.problem = a.empty() ? "only in the second version" : "only in the first version";
-    f.changed = true;
+    f.changed = f.missing = true;
     return f;
   }
   Problem problem;
@@ -77,8 +78,8 @@ CompareFrame compare_frame(int32_t number, const std::string& a, const std::stri
 }
 
 // The frames of both versions, in order, within the range when one is given.
-std::vector<std::pair<int32_t, std::pair<std::string, std::string>>> matched(
-    const std::map<int32_t, std::string>& a, const std::map<int32_t, std::string>& b) {
+std::vector<std::pair<int32_t, std::pair<std::string, std::string>>> matched(const std::map<int32_t, std::string>& a,
+                                                                             const std::map<int32_t, std::string>& b) {
   std::map<int32_t, std::pair<std::string, std::string>> both;
   for (const auto& [n, file] : a) both[n].first = file;
   for (const auto& [n, file] : b) both[n].second = file;
@@ -88,7 +89,9 @@ std::vector<std::pair<int32_t, std::pair<std::string, std::string>>> matched(
 Problem write_results(const std::vector<CompareFrame>& frames, const CompareRequest& r) {
   const CompareHeading heading{r.a, r.b, r.threshold};
   const fs::path out(r.out);
-  if (Problem e = write_file_atomically((out / "compare.json").string(), compare_json(frames, heading).dump(1) + "\n"))
+  if (Problem e = write_file_atomically(
+          (out / "compare.json").string(),
+          compare_json(frames, heading).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"))
     return e;
   if (Problem e = write_file_atomically((out / "compare.csv").string(), compare_csv(frames))) return e;
   if (!r.report) return {};
@@ -105,11 +108,15 @@ int run_compare(const CompareRequest& r, const ImageStore& images, Reporter& rep
   if (r.threshold < 0 || r.threshold > 254) return stop(kExitUsage, "--threshold is 0 to 254");
   FolderScope scope;
   scope.top_layer_only = true;
+  scope.gaps_kept = true;  // a frame dropped from a version is a difference to report
   if (!r.frames.empty()) {
     const auto range = parse_frame_range(r.frames);
     if (!range) return stop(kExitUsage, "--frames " + r.frames + " is not a range such as 1001-1010");
     scope.frames = *range;
   }
+  // Difference pictures inside a version would be read as its frames next time.
+  for (const std::string& version : {r.a, r.b})
+    if (const std::string why = out_folder_problem(r.out, version); !why.empty()) return stop(kExitUsage, why);
   const ProjectFolder a = open_project_folder(r.a, ChannelOrder::rgba(), images, {}, scope);
   if (a.error) return stop(kExitUsage, a.error.text());
   const ProjectFolder b = open_project_folder(r.b, ChannelOrder::rgba(), images, {}, scope);
@@ -122,9 +129,13 @@ int run_compare(const CompareRequest& r, const ImageStore& images, Reporter& rep
     frames.push_back(compare_frame(number, files.first, files.second, r, images));
   if (const Problem e = write_results(frames, r)) return stop(kExitWrite, e.text());
   reporter.tell(Reporter::Level::kInfo, {"", compare_line(frames)});
-  if (r.report) reporter.tell(Reporter::Level::kInfo, {"", "the comparison is in " + (fs::path(r.out) / "compare.html").string()});
+  if (r.report)
+    reporter.tell(Reporter::Level::kInfo, {"", "the comparison is in " + (fs::path(r.out) / "compare.html").string()});
   const bool changed = std::any_of(frames.begin(), frames.end(), [](const CompareFrame& f) { return f.changed; });
-  if (changed && r.fail_on_changed) return stop(kExitFlagged, "frames changed between the versions (--fail-on changed)");
+  const bool missing = std::any_of(frames.begin(), frames.end(), [](const CompareFrame& f) { return f.missing; });
+  if (changed && r.fail_on_changed)
+    return stop(kExitFlagged, "frames changed between the versions (--fail-on changed)");
+  if (missing && r.fail_on_missing) return stop(kExitFlagged, "frames are in one version only (--fail-on missing)");
   return kExitSuccess;
 }
 

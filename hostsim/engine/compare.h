@@ -18,6 +18,7 @@ struct CompareRequest {
   int threshold = 0;           // a channel differing by more than this is a difference
   bool report = false;         // OUT/compare.html too
   bool fail_on_changed = false;  // a changed frame ends the run with exit status 6
+  bool fail_on_missing = false;  // so does a frame in one version only
 };
 
 // Compares the versions frame by frame, writes OUT/difference.NNNNN.png a

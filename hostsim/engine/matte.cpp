@@ -6,6 +6,7 @@
 #include "hostsim/base/numbers.h"
 #include "hostsim/base/shell_word.h"
 #include "hostsim/engine/matte_chunks.h"
+#include "hostsim/engine/session.h"
 #include "hostsim/files/file_io.h"
 #include "hostsim/files/project_folder.h"
 #include "hostsim/files/saved_files.h"
@@ -39,7 +40,7 @@ std::string matte_session(const MatteRequest& r, int32_t first, int32_t last, co
   if (r.invert) s += "click invert\n";
   // The plug-in cuts the name at its last dot; the files go straight into
   // the output folder, whatever folder the answer names.
-  s += "answer file c:\\mattes\\" + base + "." + r.run.image_mode + "\n";
+  s += "answer file " + session_quoted("c:\\mattes\\" + base + "." + r.run.image_mode) + "\n";
   s += "answer number " + std::to_string(first) + "\n";
   s += "answer number " + std::to_string(last) + "\n";
   s += std::string("answer choice ") + (r.absolute ? "first" : "second") + "\n";
@@ -80,6 +81,37 @@ Problem check_frames(const ProjectFolder& folder, const MatteRequest& r, const I
                               : std::string()) +
                   ": its matte would be all white. Name the channel that holds the matte with --alpha-channel NAME, or "
                   "pass --opaque to take such frames as opaque"};
+}
+
+// The bytes the file request cannot carry in a name: the plug-in splits
+// its answer at the last backslash and refuses a bar or a line break.
+bool carried(char c) { return c != '\\' && c != '|' && c != '\n' && c != '\r'; }
+
+// The name the views take before their number: the frames' own, when it
+// can stand before the plug-in's dot (two characters at least), each byte
+// the file request cannot carry made '_', and the user told. A problem when
+// the views' names would be longer than a file name may be.
+Problem views_base(const ProjectFolder& folder, const MatteRequest& r, Reporter& reporter, std::string& base) {
+  base = folder.prefixes[0];
+  if (base.size() < 2) base = "matte.";
+  const std::string& frame = folder.files[0].front();
+  if (!std::all_of(base.begin(), base.end(), carried)) {
+    std::replace_if(
+        base.begin(), base.end(), [](char c) { return !carried(c); }, '_');
+    reporter.tell(Reporter::Level::kNote,
+                  {frame,
+                   "its name holds a backslash, a bar or a line break, which the file request cannot carry: "
+                   "the views are named " +
+                       base + "NNNNN." + r.run.image_mode});
+  }
+  // The plug-in numbers a view with five digits at least, after the name
+  // cut at its last dot.
+  const Layer& layer = folder.project.layers[0];
+  const size_t digits =
+      std::max({size_t{5}, std::to_string(layer.first_image).size(), std::to_string(layer.last_image()).size()});
+  if (base.size() + digits + 1 + r.run.image_mode.size() > 255)
+    return {frame, "its name is too long to name the views after: a file name has at most 255 bytes"};
+  return {};
 }
 
 }  // namespace
@@ -143,11 +175,8 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   if (!r.emit_dir.empty()) return emit_slurm_job(r, folder, frame_pixels, reporter);
   const Layer& layer = folder.project.layers[0];
   const int32_t first = layer.first_image, last = layer.last_image();
-  // The files take the frames' own name before their number, when it can
-  // stand before the plug-in's dot (two characters at least).
-  const std::string& pattern = folder.patterns[0];
-  std::string base = pattern.substr(0, pattern.find('#'));
-  if (base.size() < 2) base = "matte.";
+  std::string base;
+  if (const Problem why = views_base(folder, r, reporter, base)) return stop(kExitUsage, why.text());
 
   const RunConfig run = matte_run(r, scope, shard);
   std::error_code ec;

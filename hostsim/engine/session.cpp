@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -38,12 +39,66 @@ const std::pair<const char*, int32_t> kEvents[] = {
 
 using Words = std::vector<std::string>;
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+// The words of a line, split at blanks; a word that opens with a double
+// quote runs to the quote that closes it, blanks and all, quotes kept.
 Words words_of(const std::string& line) {
-  std::istringstream in(line);
   Words words;
-  for (std::string w; in >> w;) words.push_back(w);
+  size_t i = 0;
+  while (i < line.size()) {
+    if (blank(line[i])) {
+      ++i;
+      continue;
+    }
+    const size_t begin = i;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\') ++i;
+      i = std::min(i + 1, line.size());
+    } else {
+      while (i < line.size() && !blank(line[i])) ++i;
+    }
+    words.push_back(line.substr(begin, i - begin));
+  }
   return words;
 }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes a quoted word stands for (see session_quoted); nothing when the
+// word is not one quoted text, or holds an escape the quoting has not.
+std::optional<std::string> unquoted(const std::string& word) {
+  if (word.size() < 2 || word.front() != '"' || word.back() != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i + 1 < word.size(); ++i) {
+    if (word[i] == '"') return std::nullopt;
+    if (word[i] != '\\') {
+      out += word[i];
+      continue;
+    }
+    if (i + 2 >= word.size()) return std::nullopt;
+    const char e = word[++i];
+    if (e == '\\' || e == '"') out += e;
+    else if (e == 'n') out += '\n';
+    else if (e == 'r') out += '\r';
+    else if (e == 't') out += '\t';
+    else if (e == 'x' && i + 3 < word.size() && hex_digit(word[i + 1]) >= 0 && hex_digit(word[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(word[i + 1]) * 16 + hex_digit(word[i + 2]));
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+bool quoted(const std::string& word) { return !word.empty() && word.front() == '"'; }
 
 bool number_at(const Words& w, size_t i, int32_t& value) {
   const auto n = i < w.size() ? parse_int32(w[i]) : std::nullopt;
@@ -128,27 +183,47 @@ Parsed parse_choice(const Words& w, const std::string&, Step& s) {
 Parsed parse_number(const Words& w, const std::string&, Step& s) {
   return number_at(w, 2, s.a) ? kRead : wrong("the number '" + w[2] + "' is not a 32-bit number");
 }
-Parsed parse_file(const Words&, const std::string& line, Step& s) {
-  // The rest of the line after "file" and one space, as typed.
-  const size_t at = line.find("file") + 4;
-  s.text = at < line.size() ? line.substr(at + 1) : std::string();
+// A quoted word's bytes into text; false, the step unreadable, for a quote
+// left open or an escape the quoting has not.
+Parsed text_of(const std::string& word, std::string& text) {
+  if (!quoted(word)) {
+    text = word;
+    return kRead;
+  }
+  const auto bytes = unquoted(word);
+  if (!bytes) return wrong("cannot read the quoted text " + word + ": a quote left open, or an unknown escape");
+  text = *bytes;
   return kRead;
 }
+Parsed parse_file(const Words&, const std::string& line, Step& s) {
+  // The rest of the line after "file" and one space: as typed, or, when it
+  // opens with a quote, one quoted text (no file name on the host starts
+  // with a quote).
+  const size_t at = line.find("file") + 4;
+  const std::string rest = at < line.size() ? line.substr(at + 1) : std::string();
+  const size_t first = rest.find_first_not_of(" \t");
+  if (first == std::string::npos || rest[first] != '"') {
+    s.text = rest;
+    return kRead;
+  }
+  const Words w = words_of(rest);
+  if (w.size() != 1) return wrong("a quoted file name is the whole rest of the line");
+  return text_of(w[0], s.text);
+}
 Parsed parse_prefer(const Words& w, const std::string&, Step& s) {
+  if (quoted(w[1])) return text_of(w[1], s.text);
   s.text = unescaped(w[1]);
   return kRead;
 }
 Parsed parse_snapshot_panel(const Words& w, const std::string&, Step& s) {
-  s.text = w[2];
   s.a = 4;
   if (w.size() == 4 && (!number_at(w, 3, s.a) || s.a < 1 || s.a > 32)) return wrong("the scale must be 1 to 32");
-  return kRead;
+  return text_of(w[2], s.text);
 }
 Parsed parse_snapshot_view(const Words& w, const std::string&, Step& s) {
   if (w.size() == 4 && w[3] != "checker") return kUnreadable;
-  s.text = w[2];
   s.a = w.size() == 4 ? 1 : 0;
-  return kRead;
+  return text_of(w[2], s.text);
 }
 
 SessionFailure run_open(StepScope& c, const Step&) { return c.host.open(), SessionFailure{}; }
@@ -246,8 +321,8 @@ const Verb kVerbs[] = {
      parse_choice, run_choice},
     {"answer number keep", 3, 3, "", "the number left as proposed", Step::kAnswerKeep, words_only, run_keep},
     {"answer number", 3, 3, "N", "a number", Step::kAnswerNumber, parse_number, run_number},
-    {"answer file", 2, 0, "TEXT", "a file name, the rest of the line as typed", Step::kAnswerFile, parse_file,
-     run_file},
+    {"answer file", 2, 0, "TEXT", "a file name, the rest of the line as typed, or one quoted text", Step::kAnswerFile,
+     parse_file, run_file},
     {"answer cancel", 2, 2, "", "the file request closed", Step::kAnswerCancel, words_only, run_cancel},
     {"undo", 1, 1, "", "back to the last undo point", Step::kUndo, words_only, run_undo},
     {"snapshot panel", 3, 4, "FILE [SCALE]", "the panel painted, SCALE times (default 4)", Step::kSnapshotPanel,
@@ -286,6 +361,9 @@ std::string session_steps_help() {
     usage.resize(std::max<size_t>(usage.size() + 2, 44), ' ');
     out += usage + v.help + "\n";
   }
+  out +=
+      "A FILE, LANGUAGE or TEXT in double quotes holds any bytes: \\\\ and \\\" for a backslash and a quote,\n"
+      "\\n \\r \\t for a line break, a return and a tab, \\xHH for any byte.\n";
   out += "CONTROL is one of";
   for (const auto& [name, id] : kControls) out += std::string(" ") + name;
   out += ", or an id.\n";
@@ -293,6 +371,21 @@ std::string session_steps_help() {
       "The entry points' steps need open first; move, click and slide need the panel open:\n"
       "parameters 0, then event opened.";
   return out;
+}
+
+std::string session_quoted(const std::string& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') out += {'\\', c};
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (b < 0x20 || b == 0x7F) out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    else out += c;
+  }
+  return out + "\"";
 }
 
 const char* control_name(int32_t id) {
@@ -379,7 +472,7 @@ SessionFailure SessionRunner::run(const Step& s) {
     return at_line(
         {SessionFailure::kViolation, "the plug-in broke the interface: " + host.violations()[violations].what});
   if (host.options().strict_answers && host.warnings().size() > first_warning)
-    return at_line({SessionFailure::kStep, host.warnings()[first_warning] + " (--strict)"});
+    return at_line({SessionFailure::kStep, host.warnings()[first_warning] + " (warnings stop a strict run)"});
   return {};
 }
 
@@ -397,7 +490,7 @@ SessionFailure SessionRunner::end() {
   for (const Left& l : left)
     if (hooks_.warn) hooks_.warn(l.line, l.what);
   if (host_.options().strict_answers && !left.empty())
-    return placed(left.front().line, {SessionFailure::kStep, left.front().what + " (--strict)"});
+    return placed(left.front().line, {SessionFailure::kStep, left.front().what + " (warnings stop a strict run)"});
   return {};
 }
 

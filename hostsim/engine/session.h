@@ -47,6 +47,11 @@ struct Step {
 // shows them: made from the table the parser and the runner use.
 std::string session_steps_help();
 
+// Any bytes as one quoted word of a session line, which the steps that take
+// a file, a language or a text read back byte for byte: backslash, quote and
+// the control bytes escaped, every other byte as it is.
+std::string session_quoted(const std::string& bytes);
+
 // The name a session gives a panel control, or empty for an id it has no name for.
 const char* control_name(int32_t id);
 

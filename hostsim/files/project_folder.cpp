@@ -44,6 +44,7 @@ std::optional<Numbered> numbered(const fs::path& file) {
 
 struct Sequence {
   std::string pattern;                   // e.g. "frame.####.png"; ".*" when the formats differ
+  std::string prefix;                    // the name before the number, "frame."
   std::map<int32_t, std::string> files;  // by number
 };
 
@@ -65,6 +66,7 @@ Sequence sequence_in(const fs::path& folder, std::vector<std::string>& notes, Pr
     // One sequence may mix formats: only the name around the number tells.
     Sequence& s = sequences[{n->prefix, n->suffix}];
     const std::string pattern = n->prefix + std::string(n->digits, '#') + n->suffix;
+    s.prefix = n->prefix;
     if (s.pattern.empty()) s.pattern = pattern + n->extension;
     else if (s.pattern != pattern + n->extension) s.pattern = pattern + ".*";
     if (!s.files.emplace(n->number, entry.path().string()).second) {
@@ -189,6 +191,10 @@ std::map<int32_t, std::string> frames_taken(const std::map<int32_t, std::string>
     else taken.insert(*it);
   }
   if (missing.empty()) return taken;
+  if (scope.gaps_kept) {
+    for (const int32_t n : missing) taken.emplace(n, std::string());
+    return taken;
+  }
   if (!scope.frames) {
     out.error.reason = "image " + std::to_string(missing.front()) + " is missing in " + folder.string();
   } else {
@@ -226,6 +232,7 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
   out.project.layers.push_back(std::move(layer));
   out.files.push_back(std::move(files));
   out.patterns.push_back(sequence.pattern);
+  out.prefixes.push_back(sequence.prefix);
   return true;
 }
 

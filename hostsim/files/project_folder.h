@@ -23,6 +23,7 @@ struct ProjectFolder {
   Project project;
   std::vector<std::vector<std::string>> files;  // per layer, per image: the file it is read from
   std::vector<std::string> patterns;            // per layer: its sequence, e.g. "plate.####.png"
+  std::vector<std::string> prefixes;            // per layer: its files' name before the number, e.g. "plate."
   Problem error;                                // why the folder is no project; empty when it is one
   std::vector<std::string> notes;               // files left out of every sequence, one line each
 };
@@ -32,6 +33,9 @@ struct FolderScope {
   // Only these frames, first to last, of each layer; every one of them must
   // be there, and the frames outside them may be missing or anything.
   std::optional<std::pair<int32_t, int32_t>> frames;
+  // A frame missing between the first and the last is a gap in the layer
+  // (its file name empty), not a reason to refuse the folder.
+  bool gaps_kept = false;
   bool top_layer_only = false;
   ReadChoice choice;  // which channel is alpha
   // Bytes of decoded images kept once shown, for a viewer that steps back

@@ -1,5 +1,7 @@
 #include "hostsim/report/compare_report.h"
 
+#include <algorithm>
+
 #include "hostsim/report/html_text.h"
 #include "hostsim/report/qc_files.h"
 #include "hostsim/report/report_styles.h"
@@ -19,11 +21,11 @@ size_t changed_count(const std::vector<CompareFrame>& frames) {
 }
 
 std::string frame_row(const CompareFrame& f) {
-  std::string h = "<tr id=\"frame-" + std::to_string(f.number) + "\"" + (f.changed ? " class=\"changed\"" : "") + "><td>" +
-                  std::to_string(f.number) + "</td><td>" + std::to_string(f.differing) + "</td><td>" +
+  std::string h = "<tr id=\"frame-" + std::to_string(f.number) + "\"" + (f.changed ? " class=\"changed\"" : "") +
+                  "><td>" + std::to_string(f.number) + "</td><td>" + std::to_string(f.differing) + "</td><td>" +
                   std::to_string(f.max_difference) + "</td><td>" + escaped(f.problem) + "</td><td>";
-  if (!f.thumbnail.empty())
-    h += "<a href=\"" + escaped(f.difference) + "\"><img src=\"" + f.thumbnail + "\" alt=\"difference of frame " +
+  if (const std::string source = picture_source(f.thumbnail); !source.empty())
+    h += "<a href=\"" + escaped(file_link(f.difference)) + "\"><img src=\"" + source + "\" alt=\"difference of frame " +
          std::to_string(f.number) + "\"></a>";
   return h + "</td></tr>\n";
 }
@@ -32,14 +34,16 @@ std::string frame_row(const CompareFrame& f) {
 
 std::string compare_line(const std::vector<CompareFrame>& frames) {
   const size_t changed = changed_count(frames);
+  const auto missing = std::count_if(frames.begin(), frames.end(), [](const CompareFrame& f) { return f.missing; });
   return "QC: " + std::to_string(frames.size()) + " frames, " + std::to_string(changed) + " flagged (changed " +
-         std::to_string(changed) + ")";
+         std::to_string(changed) + ", missing " + std::to_string(missing) + ")";
 }
 
 std::string compare_html(const std::vector<CompareFrame>& frames, const CompareHeading& heading) {
   const size_t changed = changed_count(frames);
-  std::string h = "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Matte comparison</title>\n<style>\n" +
-                  std::string(kReportStyles) + "</style></head><body>\n<h1>Matte comparison</h1>\n";
+  std::string h =
+      "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Matte comparison</title>\n<style>\n" +
+      std::string(kReportStyles) + "</style></head><body>\n<h1>Matte comparison</h1>\n";
   h += "<section class=\"verdict " + std::string(changed > 0 ? "flagged" : "clean") + "\"><p class=\"qc\">" +
        escaped(compare_line(frames)) + "</p>";
   if (changed > 0) {
@@ -63,12 +67,22 @@ std::string compare_html(const std::vector<CompareFrame>& frames, const CompareH
 Json compare_json(const std::vector<CompareFrame>& frames, const CompareHeading& heading) {
   Json list = Json::array();
   for (const CompareFrame& f : frames)
-    list.push_back({{"number", f.number}, {"file_a", f.file_a}, {"file_b", f.file_b}, {"problem", f.problem},
-                    {"pixels", f.pixels}, {"differing", f.differing}, {"max_difference", f.max_difference},
-                    {"difference", f.difference}, {"changed", f.changed}});
-  return {{"a", heading.a}, {"b", heading.b}, {"threshold", heading.threshold},
-          {"verdict", {{"frames", frames.size()}, {"changed", changed_count(frames)}, {"summary", compare_line(frames)}}},
-          {"frames", list}};
+    list.push_back({{"number", f.number},
+                    {"file_a", f.file_a},
+                    {"file_b", f.file_b},
+                    {"problem", f.problem},
+                    {"pixels", f.pixels},
+                    {"differing", f.differing},
+                    {"max_difference", f.max_difference},
+                    {"difference", f.difference},
+                    {"changed", f.changed},
+                    {"missing", f.missing}});
+  return {
+      {"a", heading.a},
+      {"b", heading.b},
+      {"threshold", heading.threshold},
+      {"verdict", {{"frames", frames.size()}, {"changed", changed_count(frames)}, {"summary", compare_line(frames)}}},
+      {"frames", list}};
 }
 
 std::string compare_csv(const std::vector<CompareFrame>& frames) {

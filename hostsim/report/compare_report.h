@@ -21,6 +21,7 @@ struct CompareFrame {
   std::string difference;      // the difference picture, relative to the output folder
   std::string thumbnail;       // a data URI of it, or empty
   bool changed = false;        // differing pixels, a frame in one version only, or one not compared
+  bool missing = false;        // in one version only: dropped from it, or beyond its range
 };
 
 struct CompareHeading {
@@ -28,7 +29,7 @@ struct CompareHeading {
   int threshold = 0;
 };
 
-// "QC: N frames, K flagged (changed k)".
+// "QC: N frames, K flagged (changed k, missing m)".
 std::string compare_line(const std::vector<CompareFrame>& frames);
 
 std::string compare_html(const std::vector<CompareFrame>& frames, const CompareHeading& heading);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "hostsim/report/qc_files.h"
+
 namespace hostsim {
 
 namespace {
@@ -11,16 +13,16 @@ namespace {
 void add_failure(tinyxml2::XMLElement* test, const char* type, const std::string& message) {
   tinyxml2::XMLElement* failure = test->InsertNewChildElement("failure");
   failure->SetAttribute("type", type);
-  failure->SetAttribute("message", message.c_str());
+  failure->SetAttribute("message", xml_text(message).c_str());
 }
 
 void add_case(tinyxml2::XMLElement* suite, const ReportFrame& f) {
   tinyxml2::XMLElement* test = suite->InsertNewChildElement("testcase");
-  test->SetAttribute("classname", ("matte." + f.layer).c_str());
+  test->SetAttribute("classname", xml_text("matte." + f.layer).c_str());
   test->SetAttribute("name", ("frame " + std::to_string(f.number)).c_str());
-  if (!f.file.empty()) test->SetAttribute("file", f.file.c_str());
+  if (!f.file.empty()) test->SetAttribute("file", xml_text(f.file).c_str());
   if (f.kind == FrameKind::kUnread) {
-    test->InsertNewChildElement("skipped")->SetAttribute("message", ("unread: " + f.reason).c_str());
+    test->InsertNewChildElement("skipped")->SetAttribute("message", xml_text("unread: " + f.reason).c_str());
     return;
   }
   for (const CheckRow& row : check_rows())
@@ -38,7 +40,7 @@ std::string report_junit(const std::vector<ReportFrame>& frames, const ReportHea
   const QcCounts c = qc_counts(frames);
   size_t failures = 0;
   for (const ReportFrame& f : frames) failures += static_cast<size_t>(std::count(f.flags.begin(), f.flags.end(), true));
-  suite->SetAttribute("name", (heading.title + ": " + heading.project).c_str());
+  suite->SetAttribute("name", xml_text(heading.title + ": " + heading.project).c_str());
   suite->SetAttribute("tests", static_cast<int64_t>(c.frames));
   suite->SetAttribute("failures", static_cast<int64_t>(failures));
   suite->SetAttribute("errors", 0);

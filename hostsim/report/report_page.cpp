@@ -178,11 +178,11 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
   for (size_t i = 0; i < frames.size(); ++i) {
     const ReportFrame& f = frames[i];
     h += "<figure class=\"" + std::string(f.flagged() ? "marked" : "") + "\" id=\"sheet-" + std::to_string(i) + "\">";
-    if (!f.thumbnail.empty()) {
+    if (const std::string source = picture_source(f.thumbnail); !source.empty()) {
       const std::string img =
-          "<img src=\"" + f.thumbnail + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
+          "<img src=\"" + source + "\" alt=\"grey view of frame " + std::to_string(f.number) + "\">";
       // The thumbnail leads to the full-size view it shows: the saved file, beside the report.
-      h += f.file.empty() ? img : "<a href=\"" + escaped(f.file) + "\">" + img + "</a>";
+      h += f.file.empty() ? img : "<a href=\"" + escaped(file_link(f.file)) + "\">" + img + "</a>";
     }
     h += "<figcaption><a href=\"#" + frame_id(i) + "\">frame " + std::to_string(f.number) + "</a>" + badges(f) +
          "<span class=\"name\" title=\"" + escaped(f.file) + "\">" + escaped(caption_of(f)) +
@@ -194,7 +194,8 @@ std::string contact_sheet(const std::vector<ReportFrame>& frames) {
 // A flagged frame's picture with what each check that flags it found
 // outlined (the boxes widened to be seen at the picture's size).
 std::string where_svg(const ReportFrame& f) {
-  if (!f.flagged() || f.thumbnail.empty() || f.stats.pixels == 0) return {};
+  const std::string source = picture_source(f.thumbnail);
+  if (!f.flagged() || source.empty() || f.stats.pixels == 0) return {};
   std::string boxes;
   const double pad = std::max(2.0, f.width / 80.0);
   for (const CheckRow& row : check_rows()) {
@@ -207,8 +208,8 @@ std::string where_svg(const ReportFrame& f) {
   if (boxes.empty()) return {};
   const std::string w = std::to_string(f.width), h = std::to_string(f.height);
   return "<svg class=\"where\" viewBox=\"0 0 " + w + " " + h +
-         "\" role=\"img\" aria-label=\"where the frame's faults are\"><image href=\"" + f.thumbnail + "\" width=\"" +
-         w + "\" height=\"" + h + "\" preserveAspectRatio=\"none\"/>" + boxes + "</svg>";
+         "\" role=\"img\" aria-label=\"where the frame's faults are\"><image href=\"" + source + "\" width=\"" + w +
+         "\" height=\"" + h + "\" preserveAspectRatio=\"none\"/>" + boxes + "</svg>";
 }
 
 // The counts of a frame's section, and what its checks found.

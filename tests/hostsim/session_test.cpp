@@ -105,12 +105,39 @@ TEST(Session, BadLinesNameFileAndLineAndStopEverything) {
       {"answer choice maybe", "t.session:2: cannot read the step 'answer choice maybe'"},
       {"snapshot panel p.png 0", "t.session:2: the scale must be 1 to 32"},
       {"parameters", "t.session:2: cannot read the step 'parameters'"},
+      {"answer file \"open",
+       "t.session:2: cannot read the quoted text \"open: a quote left open, or an unknown escape"},
+      {"answer file \"a\" b", "t.session:2: a quoted file name is the whole rest of the line"},
+      {"snapshot view \"v\\q.png\"",
+       "t.session:2: cannot read the quoted text \"v\\q.png\": a quote left open, or an "
+       "unknown escape"},
   };
   for (const Case& c : cases) {
     const hostsim::ParsedSession s = hostsim::parse_session(std::string("open\n") + c.line + "\nabout\n", "t.session");
     EXPECT_EQ(s.error.text(), c.want);
     EXPECT_TRUE(s.steps.empty()) << c.line;
   }
+}
+
+// Any bytes, quoted, come back from every step that takes a text, and the
+// line they stand on stays one line.
+TEST(Session, QuotedTextsKeepEveryByte) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  const std::string texts[] = {every, "", " lead and trail ", "\"", "\\", "a\nslide start 100\nclick save", "\\x41"};
+  for (const std::string& text : texts) {
+    const std::string q = hostsim::session_quoted(text);
+    EXPECT_EQ(q.find_first_of("\r\n"), std::string::npos) << q;
+    const hostsim::ParsedSession s = hostsim::parse_session(
+        "answer file " + q + "\nsnapshot view " + q + " checker\nsnapshot panel " + q + " 2\nprefer " + q + "\n", "q");
+    ASSERT_FALSE(s.error) << s.error.text();
+    ASSERT_EQ(s.steps.size(), 4u) << q;
+    for (const hostsim::Step& step : s.steps) EXPECT_EQ(step.text, text) << step.source;
+  }
+  // A text as typed stays as typed, quotes inside it and all.
+  const auto typed = hostsim::parse_session("answer file c:\\a \"b\".png\n", "t");
+  ASSERT_EQ(typed.steps.size(), 1u);
+  EXPECT_EQ(typed.steps[0].text, "c:\\a \"b\".png");
 }
 
 }  // namespace
@@ -188,8 +215,8 @@ TEST(Session, WarningsNameTheirLineAndStrictMakesThemErrors) {
     }
     EXPECT_EQ(strict.failure.kind, hostsim::SessionFailure::kStep) << c.name;
     const std::string& first = c.warnings.front();
-    EXPECT_EQ(strict.failure.problem.text(),
-              "s.session:" + first.substr(0, first.find(':')) + ":" + first.substr(first.find(':') + 1) + " (--strict)")
+    EXPECT_EQ(strict.failure.problem.text(), "s.session:" + first.substr(0, first.find(':')) + ":" +
+                                                 first.substr(first.find(':') + 1) + " (warnings stop a strict run)")
         << c.name;
   }
 }

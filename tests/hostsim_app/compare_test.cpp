@@ -37,7 +37,8 @@ void make_versions(const fs::path& a, const fs::path& b, int delta) {
     if (n == 3)
       for (int y = 4; y < 8; ++y)
         for (int x = 10; x < 16; ++x) {
-          const auto g = static_cast<uint8_t>(hostsim::rgba_of(image.pixels[static_cast<size_t>(y * 32 + x)], kRgba)[0] + delta);
+          const auto g =
+              static_cast<uint8_t>(hostsim::rgba_of(image.pixels[static_cast<size_t>(y * 32 + x)], kRgba)[0] + delta);
           image.pixels[static_cast<size_t>(y * 32 + x)] = hostsim::host_pixel(kRgba, g, g, g, 255);
         }
     ASSERT_FALSE(hostsim::write_rgba_file((b / name).string(), image, kRgba));
@@ -98,6 +99,49 @@ TEST(Compare, FindsTheChangedFrameAndGatesOnIt) {
   }
   EXPECT_EQ(white, 24u);
   EXPECT_EQ(black, picture->pixels.size() - 24);
+}
+
+// A frame dropped from the middle of a version is reported as missing, and
+// gates the run when --fail-on names it; an output folder inside a version
+// is refused before anything is written.
+TEST(Compare, ADroppedFrameIsMissingAndTheOutputStaysOutsideTheVersions) {
+  TempDir dir;
+  make_versions(dir.path / "a", dir.path / "b", 20);
+  fs::remove(dir.path / "b" / "matte.1004.png");
+  hostsim::TerminalReporter reporter;
+  struct Case {
+    const char* name;
+    std::string out, frames;
+    bool fail_on_missing;
+    int status;
+  };
+  const Case cases[] = {
+      {"every frame", "out/all", "", false, 0},
+      {"the range round the gap", "out/range", "1003-1005", false, 0},
+      {"gated on missing", "out/gated", "", true, hostsim::kExitFlagged},
+      {"inside the first version", "a/diff", "", false, hostsim::kExitUsage},
+      {"the second version itself", "b", "", false, hostsim::kExitUsage},
+  };
+  for (const Case& c : cases) {
+    hostsim::CompareRequest r;
+    r.a = (dir.path / "a").string();
+    r.b = (dir.path / "b").string();
+    r.out = (dir.path / c.out).string();
+    r.frames = c.frames;
+    r.fail_on_missing = c.fail_on_missing;
+    ASSERT_EQ(hostsim::run_compare(r, hostsim::image_file_formats(), reporter), c.status) << c.name;
+    if (c.status == hostsim::kExitUsage) {
+      EXPECT_FALSE(fs::exists(fs::path(r.out) / "compare.json")) << c.name;
+      continue;
+    }
+    const auto json = nlohmann::json::parse(std::ifstream(fs::path(r.out) / "compare.json"));
+    std::vector<int> missing;
+    for (const auto& f : json["frames"])
+      if (f["missing"]) missing.push_back(f["number"]);
+    const std::vector<int> want = c.frames.empty() ? std::vector<int>{1004, 1006} : std::vector<int>{1004};
+    EXPECT_EQ(missing, want) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir.path / "a" / "diff"));
 }
 
 }  // namespace
