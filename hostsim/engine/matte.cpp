@@ -8,6 +8,7 @@
 #include "hostsim/engine/matte_chunks.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/file_io.h"
+#include "hostsim/files/folder_claim.h"
 #include "hostsim/files/project_folder.h"
 #include "hostsim/files/saved_files.h"
 
@@ -182,6 +183,15 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   std::error_code ec;
   fs::create_directories(run.out, ec);
   if (ec) return stop(kExitWrite, "cannot create the output folder " + run.out + ": " + ec.message());
+  // The chunks of a job share the folder of the views, each alone in its own.
+  const FolderClaim views(r.run.out, shard ? Claim::kShared : Claim::kAlone);
+  if (views.error()) return stop(views.taken() ? kExitBusy : kExitWrite, views.error().text());
+  std::optional<FolderClaim> own;
+  if (shard && own.emplace(run.out, Claim::kAlone).error())
+    return stop(own->taken() ? kExitBusy : kExitWrite, own->error().text());
+  if (const size_t left = remove_left_temporaries(run.out); left > 0)
+    reporter.tell(Reporter::Level::kNote,
+                  {run.out, "removed " + std::to_string(left) + " temporary files an interrupted run left"});
   if (const Problem e = write_file_atomically(run.session, matte_session(r, first, last, base)))
     return stop(kExitWrite, e.text());
   const int status = run_program(run, images, SettingsFormat{}, reporter);

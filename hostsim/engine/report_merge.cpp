@@ -1,5 +1,7 @@
 #include "hostsim/engine/report_merge.h"
 
+#include "hostsim/files/folder_claim.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "hostsim/engine/matte.h"
 #include "hostsim/engine/run_config.h"
+#include "hostsim/files/folder_claim.h"
 #include "hostsim/files/project_folder.h"
 
 namespace fs = std::filesystem;
@@ -196,6 +199,12 @@ int merge_reports(const MergeRequest& r, Reporter& reporter) {
   std::error_code ec;
   fs::create_directories(r.out, ec);
   if (ec) return stop(kExitWrite, {r.out, "cannot be made: " + ec.message()});
+  // Every chunk has ended: what their killed runs left half-written goes.
+  const FolderClaim claim(r.out, Claim::kAlone);
+  if (claim.error()) return stop(claim.taken() ? kExitBusy : kExitWrite, claim.error());
+  if (const size_t left = remove_left_temporaries(r.out); left > 0)
+    reporter.tell(Reporter::Level::kNote,
+                  {r.out, "removed " + std::to_string(left) + " temporary files an interrupted run left"});
   // Each chunk played a session of its own, beside its shard.
   const std::string sessions = (shards[0].folder.parent_path() / "*" / "matte.session").string() + " (" +
                                std::to_string(shards.size()) + " chunks)";

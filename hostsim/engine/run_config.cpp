@@ -18,12 +18,12 @@ const char kExitStatusHelp[] =
 const char kMatteExitStatusHelp[] =
     "Exit status: 0 success; 2 the command line, or a file, folder or frame it names, cannot be used;\n"
     "4 the plug-in broke the interface; 5 a file could not be written; 6 the report flagged frames of a kind\n"
-    "--fail-on names; 130 interrupted (SIGINT or SIGTERM).";
+    "--fail-on names; 8 another run is writing into --out; 130 interrupted (SIGINT or SIGTERM).";
 
 const char kMergeExitStatusHelp[] =
     "Exit status: 0 success; 2 the command line, or a shard it names, cannot be used; 5 a file could not be\n"
     "written; 6 the report flagged frames of a kind --fail-on names; 7 frames of the range no shard holds, or\n"
-    "shards that disagree on a frame: nothing is written.";
+    "shards that disagree on a frame: nothing is written; 8 another run is writing into --out.";
 
 const char kImageReadingHelp[] =
     "Frames: alpha is the channel the file declares as alpha, else one named A or alpha (also after a layer's\n"

@@ -22,6 +22,8 @@ enum ExitStatus : int {
   kExitWrite = 5,       // a file could not be written
   kExitFlagged = 6,     // the report flagged frames of a kind --fail-on names
   kExitIncomplete = 7,  // a merge's shards do not make the whole range, or disagree
+  kExitBusy = 8,        // another run is writing into the output folder
+  kExitPortTaken = 9,   // the live host's port is in use
   kExitStopped = 130,   // SIGINT or SIGTERM asked the run to stop
 };
 
