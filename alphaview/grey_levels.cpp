@@ -156,9 +156,10 @@ bool find_level_formula(const uint32_t* lookup, int32_t start, int32_t end, bool
   f.bias = 0;
   f.top = 0xFFFF;
   const auto deepest = static_cast<uint8_t>(std::gcd(255u, span));
-  for (uint8_t depth = 1; depth <= deepest; ++depth)
+  // The counter is wider than the depth: with clips 0 and 255 the deepest is 255.
+  for (int depth = 1; depth <= deepest; ++depth)
     for (int key_shift = 0; key_shift <= 12; ++key_shift)
-      if (set_lowered_points(lookup, span, key_shift, depth, f) && find_magic(lookup, span, f)) {
+      if (set_lowered_points(lookup, span, key_shift, static_cast<uint8_t>(depth), f) && find_magic(lookup, span, f)) {
         formula = f;
         return true;
       }

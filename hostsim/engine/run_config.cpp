@@ -50,9 +50,19 @@ Problem check_run_config(const RunConfig& o, const ImageStore& images) {
   if (!plain_extension(o.image_mode) || !images.can_write(o.image_mode))
     return {"", "the image mode '" + o.image_mode + "' is not a file format this hostsim can write"};
   if (const std::string why = out_folder_problem(o.out, o.project); !why.empty()) return {"", why};
+  return settings_file_problem(o.settings);
+}
+
+Problem settings_file_problem(const std::string& settings) {
   std::error_code ec;
-  if (!o.settings.empty() && fs::is_directory(o.settings, ec))
-    return {"", "the settings file " + o.settings + " is a folder"};
+  const fs::file_status status = settings.empty() ? fs::file_status() : fs::status(settings, ec);
+  if (settings.empty() || status.type() == fs::file_type::not_found) return {};
+  if (fs::is_directory(status)) return {"", "the settings file " + settings + " is a folder"};
+  // A pipe or a device would hold the run until someone wrote to it.
+  if (!fs::is_regular_file(status))
+    return {"", "the settings file " + settings + " is not a regular file (a pipe, a device or a socket)"};
+  if (fs::file_size(settings, ec) > kLargestSettingsFile)
+    return {"", "the settings file " + settings + " is larger than 1 MiB: settings files are a few hundred bytes"};
   return {};
 }
 

@@ -1,6 +1,7 @@
 // What a run is given, and what its exit status says.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,5 +59,12 @@ struct RunConfig {
 // What makes the run unusable before anything is read or written (a usage
 // error), or nothing.
 Problem check_run_config(const RunConfig& config, const ImageStore& images);
+
+// The largest settings file a run reads.
+constexpr std::uintmax_t kLargestSettingsFile = 1 << 20;
+
+// Why the settings file cannot be read, or nothing: a folder, no regular
+// file, or larger than kLargestSettingsFile. A file not there yet is made.
+Problem settings_file_problem(const std::string& settings);
 
 }  // namespace hostsim

@@ -8,6 +8,9 @@
 #include "alphaview/panel.h"
 #include "alphaview/panel_images.h"
 #include "host/channel_order.h"
+#include "host/panel_interface.h"
+#include "settings/language.h"
+#include "settings/messages.h"
 #include "hostsim/files/panel_painter.h"
 #include "support/plugin_rig.h"
 
@@ -84,6 +87,18 @@ TEST(Panel, OpeningBuildsControlsHelpUndoThenRepaint) {
   for (size_t i = 0; i < 10; ++i) {
     EXPECT_EQ(calls[i].args, controls[i]) << i;
     EXPECT_EQ(calls[11 + i].args[0], help_ids[i]) << i;
+  }
+  // Each control carries the help the interface pairs with it: the first
+  // minislider the high clip's, as the host has always shown it.
+  const std::pair<int64_t, int32_t> helps[] = {
+      {CTL_START, MSG_HELP_HIGH_CLIP},      {CTL_SHIFT, MSG_HELP_SHIFT_CLIPS},   {CTL_END, MSG_HELP_LOW_CLIP},
+      {CTL_INVERT, MSG_HELP_INVERT},        {CTL_LAYER_UP, MSG_HELP_LAYER_UP},   {CTL_LAYER_DOWN, MSG_HELP_LAYER_DOWN},
+      {CTL_PREV_IMAGE, MSG_HELP_PREV_IMAGE}, {CTL_NEXT_IMAGE, MSG_HELP_NEXT_IMAGE}, {CTL_SAVE, MSG_HELP_SAVE},
+      {CTL_WRITE, MSG_HELP_WRITE},
+  };
+  for (size_t i = 0; i < std::size(helps); ++i) {
+    EXPECT_EQ(calls[11 + i].args[0], helps[i].first) << i;
+    EXPECT_EQ(calls[11 + i].texts[0], message_text(helps[i].second, 0)) << "the help of control " << helps[i].first;
   }
   EXPECT_EQ(calls[11].texts[0], "This minislider moves the high clipping value.");
   EXPECT_EQ(calls[10].args[0], 0);

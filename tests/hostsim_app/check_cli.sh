@@ -43,6 +43,12 @@ expect_status 2 "--frames is empty" matte "$project" --plugin "$plugin" --out "$
 mkdir -p "$work/settings-folder"
 expect_status 2 "the settings file $work/settings-folder is a folder" run --plugin "$plugin" --project "$project" \
   --session "$session" --out "$work/s" --settings "$work/settings-folder"
+mkfifo "$work/settings-pipe"
+expect_status 2 "the settings file $work/settings-pipe is not a regular file" run --plugin "$plugin" \
+  --project "$project" --session "$session" --out "$work/s" --settings "$work/settings-pipe"
+truncate -s 2M "$work/settings-huge.ini"
+expect_status 2 "the settings file $work/settings-huge.ini is larger than 1 MiB" run --plugin "$plugin" \
+  --project "$project" --session "$session" --out "$work/s" --settings "$work/settings-huge.ini"
 test ! -e "$work/m" && test ! -e "$work/s" || { echo "a refused run wrote something"; exit 1; }
 
 # The line matte prints to replay its session runs as it stands, spaces in the paths and all.

@@ -18,6 +18,7 @@
 #include "hostsim/report/junit_file.h"
 #include "hostsim/report/report_checks.h"
 #include "hostsim/sim/sample_image.h"
+#include "support/csv_table.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -344,27 +345,32 @@ TEST(Matte, FailOnTheFlagsItNamesAndWritesTheCsvAndJunitFiles) {
     EXPECT_EQ(hostsim::run_matte(request, hostsim::image_file_formats(), terminal()), c.status) << c.name;
   }
   const fs::path out = dir.path / "out" / "report only";
-  std::ifstream csv(out / "report.csv");
-  std::string header, line;
-  std::getline(csv, header);
-  EXPECT_EQ(header.rfind("layer,number,kind,file,", 0), 0u) << header;
-  // A column a check, by its name: only frame 4's hole is set.
-  auto cells = [](const std::string& row) {
-    std::vector<std::string> split;
-    std::stringstream in(row);
-    for (std::string cell; std::getline(in, cell, ',');) split.push_back(cell);
-    return split;
-  };
-  const std::vector<std::string> names = cells(header);
-  std::vector<std::vector<std::string>> rows;
-  while (std::getline(csv, line)) rows.push_back(cells(line));
+  std::ifstream csv_in(out / "report.csv");
+  const std::string csv{std::istreambuf_iterator<char>(csv_in), {}};
+  EXPECT_EQ(csv.rfind("layer,number,kind,file,", 0), 0u) << csv.substr(0, csv.find('\n'));
+  // Every column read by its name says what report.json says of the frame:
+  // flags as 0 or 1, figures with one decimal, nothing for what it has not.
+  const auto report = nlohmann::json::parse(std::ifstream(out / "report.json"));
+  const std::vector<CsvRow> rows = csv_rows(csv);
   ASSERT_EQ(rows.size(), 7u);
-  for (const std::string& check : hostsim::check_names()) {
-    const auto column = static_cast<size_t>(std::find(names.begin(), names.end(), check) - names.begin());
-    ASSERT_LT(column, names.size()) << check << " has no column in " << header;
+  ASSERT_EQ(report["frames"].size(), 7u);
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (const auto& [column, cell] : rows[i]) {
+      ASSERT_TRUE(report["frames"][i].contains(column)) << column << " is not in report.json";
+      const auto& v = report["frames"][i][column];
+      char figure[32];
+      if (v.is_number_float()) std::snprintf(figure, sizeof figure, "%.1f", v.get<double>());
+      const std::string want = v.is_string()         ? v.get<std::string>()
+                               : v.is_boolean()      ? (v.get<bool>() ? "1" : "0")
+                               : v.is_null()         ? ""
+                               : v.is_number_float() ? std::string(figure)
+                                                     : v.dump();
+      EXPECT_EQ(cell, want) << column << " of frame " << i + 1;
+    }
+  // A column a check, by its name: only frame 4's hole is set.
+  for (const std::string& check : hostsim::check_names())
     for (size_t i = 0; i < rows.size(); ++i)
-      EXPECT_EQ(rows[i].at(column), i == 3 && check == "hole" ? "1" : "0") << check << " of frame " << i + 1;
-  }
+      EXPECT_EQ(rows[i].at(check), i == 3 && check == "hole" ? "1" : "0") << check << " of frame " << i + 1;
   tinyxml2::XMLDocument junit;
   ASSERT_EQ(junit.LoadFile((out / "report.junit.xml").c_str()), tinyxml2::XML_SUCCESS);
   const tinyxml2::XMLElement* suite = junit.FirstChildElement("testsuites")->FirstChildElement("testsuite");
