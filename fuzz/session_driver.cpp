@@ -162,6 +162,12 @@ void drive_session_file(const uint8_t* data, size_t size, const hostsim::PluginE
   const hostsim::ParsedSession session = hostsim::parse_session(text, "fuzz.session");
   if (session.error && !session.steps.empty() && hooks.broken) hooks.broken("a bad session kept its steps");
   if (session.error || session.steps.size() > 64) return;
+  // Whatever text a step took, quoted it comes back byte for byte.
+  for (const hostsim::Step& step : session.steps) {
+    const auto again = hostsim::parse_session("answer file " + hostsim::session_quoted(step.text) + "\n", "q");
+    if ((again.steps.size() != 1 || again.steps[0].text != step.text) && hooks.broken)
+      hooks.broken("a quoted text did not come back as it was");
+  }
   hostsim::HostOptions options;
   options.strict = false;
   options.record_calls = options.record_pictures = static_cast<bool>(hooks.calls);

@@ -2,14 +2,19 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "hostsim/engine/host_run.h"
 #include "hostsim/serve/live_host.h"
 #include "hostsim/serve/live_reporter.h"
+#include "hostsim/serve/request_gate.h"
 #include "hostsim/serve/routes.h"
 #include "hostsim/serve/socket_server.h"
 
@@ -26,10 +31,11 @@ constexpr int kWorkers = 48;
 void configure(httplib::Server& server, Site& site) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_payload_max_length(64 * 1024);
-  // A connection idle between requests, or a client slow to send, gives its
-  // worker back soon.
-  server.set_keep_alive_timeout(2);
+  // The gate hands over one whole request a connection: the server answers
+  // it and closes, and a worker never waits on a client.
+  server.set_keep_alive_max_count(1);
   server.set_read_timeout(2, 0);
+  server.set_address_family(AF_UNIX);
   // Headers and body go out as separate writes: without this, Nagle's
   // algorithm holds the second until the browser's delayed ACK, 40 ms later.
   server.set_tcp_nodelay(true);
@@ -55,20 +61,32 @@ sigset_t block_endings() {
   return endings;
 }
 
-// The port bound on 127.0.0.1: the one asked for, or a free one for 0;
-// none (0 or less) when it cannot be had.
-int bind_port(httplib::Server& server, int asked) {
-  if (asked == 0) return server.bind_to_any_port("127.0.0.1");
-  return server.bind_to_port("127.0.0.1", asked) ? asked : -1;
+// A folder only this user may enter, for the server's socket; empty when
+// none can be made.
+std::string private_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostsim-serve-XXXXXX";
+  return ::mkdtemp(name.data()) != nullptr ? name : std::string();
+}
+
+// Why the live host cannot listen on the port asked for, and its status.
+std::pair<int, std::string> listen_problem(int asked, int error) {
+  const std::string where = "127.0.0.1:" + std::to_string(asked);
+  if (error == EADDRINUSE)
+    return {kExitPortTaken, "cannot listen on " + where + ": another program listens there (another live host?); "
+                            "give another --port, or 0 for any free one"};
+  return {kExitUsage, "cannot listen on " + where + ": " + std::strerror(error)};
 }
 
 // Serves until SIGINT or SIGTERM, which stop the server and the sockets, or
 // until the server stops listening by itself (its socket failed): the errno
 // then, 0 otherwise.
-int listen_until_ended(httplib::Server& server, SocketServer& sockets, LiveHost& live, const sigset_t& endings) {
+int listen_until_ended(httplib::Server& server, RequestGate& gate, SocketServer& sockets, LiveHost& live,
+                       const sigset_t& endings) {
   std::thread ender([&] {
     int signal_number = 0;
     sigwait(&endings, &signal_number);
+    gate.stop();
     live.end_events();
     server.stop();
     sockets.stop();
@@ -80,13 +98,12 @@ int listen_until_ended(httplib::Server& server, SocketServer& sockets, LiveHost&
   return listen_error;
 }
 
-}  // namespace
-
-int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
+// The live host behind the gate, the HTTP server on the socket at socket_path.
+int serve_on(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
+             LiveReporter& reporter, RequestGate& gate, const std::string& socket_path) {
   RunConfig run_config = config.run;
   run_config.report = true;  // the page's Report button wants the frames
   run_config.scope.kept_bytes = config.cache_mb << 20;
-  LiveReporter reporter;
   // Until the run has its settings file (it may wait for another run's),
   // SIGINT and SIGTERM end the program as they do any; nothing is written yet.
   HostRun run(run_config, images, settings, "live", reporter);
@@ -105,13 +122,15 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   Site site{live, config, images};
   configure(server, site);
 
-  const int port = bind_port(server, config.port);
-  if (port <= 0) {
-    reporter.tell(Reporter::Level::kStop, {"", "cannot listen on 127.0.0.1:" + std::to_string(config.port)});
+  if (!server.bind_to_port(socket_path, 80)) {
+    reporter.tell(Reporter::Level::kStop, {"", "cannot make the server's socket " + socket_path});
     live.stop();
     run.finish();
-    return kExitUsage;
+    return kExitWrite;
   }
+  const int port = gate.port();
+  // An event stream whose page has gone gives its slot back at once.
+  gate.start(socket_path, [&live] { live.wake_event_readers(); });
   site.port = port;
   // The page's socket, when one can be had: without it the page fetches.
   SocketServer sockets(site);
@@ -120,7 +139,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   std::fflush(stdout);
   reporter.tell(Reporter::Level::kInfo,
                 {"", "the live host is at http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C ends it)"});
-  const int listen_error = listen_until_ended(server, sockets, live, endings);
+  const int listen_error = listen_until_ended(server, gate, sockets, live, endings);
   // The panel closed as the host closes it when it ends: the plug-in stores
   // its settings then, and the file keeps what the user set.
   if (run.host().lifecycle() == Lifecycle::kPanelOpen) live.run_steps("event close-a\nevent closed\n");
@@ -129,6 +148,30 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
     run.stop_at({SessionFailure::kStopped,
                  std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
   return run.finish();
+}
+
+}  // namespace
+
+int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
+  LiveReporter reporter;
+  // The port first: a host that cannot listen writes nothing.
+  RequestGate gate;
+  const int port = gate.listen(config.port);
+  if (port <= 0) {
+    const auto [status, why] = listen_problem(config.port, errno);
+    reporter.tell(Reporter::Level::kStop, {"", why});
+    return status;
+  }
+  const std::string folder = private_folder();
+  const std::string socket_path = folder + "/http.sock";
+  if (folder.empty()) {
+    reporter.tell(Reporter::Level::kStop, {"", std::string("cannot make a folder for the server's socket: ") +
+                                                   std::strerror(errno)});
+    return kExitWrite;
+  }
+  const int status = serve_on(config, images, settings, reporter, gate, socket_path);
+  std::filesystem::remove_all(folder);
+  return status;
 }
 
 }  // namespace hostsim

@@ -107,7 +107,8 @@ void LiveHost::publish(const std::string& kind, const Json& data) {
 
 std::vector<std::pair<uint64_t, std::string>> LiveHost::events_after(uint64_t after, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(events_mutex_);
-  auto newer = [&] { return first_event_ + events_.size() - 1 > after || events_ended_; };
+  const uint64_t woken = wakes_;
+  auto newer = [&] { return first_event_ + events_.size() - 1 > after || events_ended_ || wakes_ != woken; };
   events_ready_.wait_for(lock, wait, newer);
   std::vector<std::pair<uint64_t, std::string>> out;
   for (uint64_t seq = std::max(after + 1, first_event_); seq < first_event_ + events_.size(); ++seq)
@@ -119,6 +120,14 @@ void LiveHost::end_events() {
   {
     std::lock_guard<std::mutex> lock(events_mutex_);
     events_ended_ = true;
+  }
+  events_ready_.notify_all();
+}
+
+void LiveHost::wake_event_readers() {
+  {
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    ++wakes_;
   }
   events_ready_.notify_all();
 }

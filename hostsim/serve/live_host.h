@@ -103,6 +103,9 @@ class LiveHost {
   // waiting for the pages' long waits; events_ended() says so to the streams.
   void end_events();
   bool events_ended();
+  // Wakes the streams' waits without an event, so that each looks whether
+  // its page is still there (a connection has just closed).
+  void wake_event_readers();
   // The last records of the transcript so far, at most most of them, as a JSON
   // array: the history a page shows when it loads.
   std::string record_history(size_t most);
@@ -168,6 +171,7 @@ class LiveHost {
   std::deque<std::string> events_;
   uint64_t first_event_ = 1;  // the sequence number of events_.front()
   bool events_ended_ = false;
+  uint64_t wakes_ = 0;  // wake_event_readers() calls so far
 
   std::thread thread_;
 };

@@ -73,7 +73,10 @@ std::string not_from_here(const httplib::Request& req, int port) {
 // with their length; a chunked body is refused before it is read, since the
 // server's limit holds for each chunk, not for the whole.
 std::pair<int, std::string> too_large(const httplib::Request& req) {
-  if (req.headers.size() > kMostHeaderLines) return {431, "a request has at most 100 header lines"};
+  // The server adds the peer's address to the headers it read.
+  const size_t added = req.headers.count("REMOTE_ADDR") + req.headers.count("REMOTE_PORT") +
+                       req.headers.count("LOCAL_ADDR") + req.headers.count("LOCAL_PORT");
+  if (req.headers.size() - added > kMostHeaderLines) return {431, "a request has at most 100 header lines"};
   if (req.has_header("Transfer-Encoding")) return {411, "a request's body comes with its length, not in chunks"};
   if (req.body.size() > kLargestRequest) return {413, "a request's body is at most 64 KiB"};
   return {0, {}};
@@ -236,10 +239,14 @@ void get_events(Site& site, const httplib::Request&, httplib::Response& res) {
   std::atomic<int>& streams = site.streams;
   res.set_chunked_content_provider(
       "text/event-stream",
-      [&live, cursor](size_t, httplib::DataSink& sink) {
-        const auto events = live.events_after(*cursor, std::chrono::milliseconds(10000));
-        if (live.events_ended()) return false;
-        if (events.empty()) return sink.write(": still here\n\n", 14);
+      [&live, cursor, quiet = std::make_shared<int>(0)](size_t, httplib::DataSink& sink) {
+        // Awake every tenth of a second to see whether the page has gone,
+        // so that a closed stream gives its slot back at once; a line that
+        // says the host is still here after ten seconds without events.
+        const auto events = live.events_after(*cursor, std::chrono::milliseconds(100));
+        if (live.events_ended() || !sink.is_writable()) return false;
+        if (events.empty()) return ++*quiet % 100 != 0 || sink.write(": still here\n\n", 14);
+        *quiet = 0;
         for (const auto& [seq, text] : events) {
           if (!sink.write(text.data(), text.size())) return false;
           *cursor = seq;

@@ -28,7 +28,7 @@ function startHost(name, extra = [], port = '0', project = path.join(source, 'ex
       const match = text.match(/^(http:\/\/127\.0\.0\.1:\d+\/)$/m);
       if (match) {
         resolve({
-          url: match[1], out, log: () => log,
+          url: match[1], out, log: () => log, pid: child.pid,
           stop: () => new Promise((done) => { child.on('exit', (code) => done(code)); child.kill('SIGTERM'); }),
         });
       }

@@ -1,6 +1,8 @@
 // The live host in a real browser: the panel and the view, the mouse on the
 // panel, the host's requesters as dialogs, undo, the language, two pages, and
 // a page from elsewhere refused.
+const net = require('net');
+const fs = require('fs');
 const { test, expect } = require('@playwright/test');
 const path = require('path');
 const { startHost, rgba, wrongPixel, shownAtOneToOne, work } = require('./hostsim');
@@ -310,8 +312,14 @@ test.describe.serial('the live host', () => {
 
   test('a request from elsewhere is refused', async ({ request }) => {
     const port = new URL(host.url).port;
-    const foreign = await request.get(`${host.url}api/state`, { headers: { Origin: 'http://example.invalid' } });
-    expect(foreign.status()).toBe(403);
+    // Another site, a sandboxed or file page (Origin null), and another port of this machine.
+    const other = Number(port) === 65535 ? 65534 : Number(port) + 1;
+    for (const origin of ['http://example.invalid', 'null', `http://127.0.0.1:${other}`, `http://localhost:${other}`]) {
+      for (const [method, route] of [['get', 'api/state'], ['post', 'api/control']]) {
+        const foreign = await request[method](`${host.url}${route}`, { headers: { Origin: origin, 'X-Client': 'x' } });
+        expect(foreign.status(), `${origin} ${route}`).toBe(403);
+      }
+    }
     const rebound = await request.post(`${host.url}api/steps`, {
       headers: { Host: `example.invalid:${port}` }, data: 'click 3' });
     expect(rebound.status()).toBe(403);
@@ -353,6 +361,85 @@ test('a page whose host ended says so, offers nothing, and takes up again when i
   expect(await again.stop()).toBe(0);
 });
 
+
+test('a ninth browser, refused a stream, follows the host by asking and takes a stream when one is free',
+  async ({ browser }) => {
+    const host = await startHost('nine-browsers');
+    const contexts = [];
+    const pages = [];
+    for (let i = 0; i < 9; ++i) {
+      // Each context is a browser of its own: its tabs' shared stream is its own.
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(host.url);
+      await expect(page.locator('#low')).toHaveText('0');
+      contexts.push(context);
+      pages.push(page);
+    }
+    const ninth = pages[8];
+    await expect(ninth.locator('#status')).toContainText('asks for its state every second');
+    await expect(ninth.locator('body')).not.toHaveClass(/offline/);
+    await expect(ninth.locator('#undo')).toBeEnabled();
+    // A step of the first browser reaches the ninth by its asking.
+    await pages[0].keyboard.press(']');
+    await expect(pages[0].locator('#low')).toHaveText('1');
+    await expect(ninth.locator('#low')).toHaveText('1', { timeout: 5000 });
+    // One browser closes: its stream is free at once, and the ninth takes it.
+    await contexts[0].close();
+    await expect(ninth.locator('#status')).not.toContainText('asks for its state', { timeout: 10000 });
+    await pages[1].keyboard.press('[');
+    for (const context of contexts.slice(1)) await context.close();
+    expect(await host.stop()).toBe(0);
+  });
+
+// A connection to the host's port, raw: resolves to the first bytes it answers, or '' when it closes first.
+function rawRequest(port, text) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(text));
+    socket.on('error', () => {});
+    socket.once('data', (d) => { resolve(d.toString()); socket.destroy(); });
+    socket.on('close', () => resolve(''));
+  });
+}
+const residentKb = (pid) => Number(/VmRSS:\s*(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+test('slow clients, closed streams and a head of a million lines leave the page answered', async ({ request }) => {
+  const host = await startHost('load');
+  const port = Number(new URL(host.url).port);
+  // 150 clients each dripping a byte of their head every half second.
+  const slow = [];
+  for (let i = 0; i < 150; ++i) {
+    const socket = net.connect(port, '127.0.0.1', () => socket.write('GET /api/state HTTP/1.1\r\n'));
+    socket.on('error', () => {});
+    slow.push({ socket, timer: setInterval(() => socket.write('X'), 500) });
+  }
+  await new Promise((r) => setTimeout(r, 1000));
+  const times = [];
+  for (let i = 0; i < 20; ++i) {
+    const before = performance.now();
+    expect((await request.get(`${host.url}api/state`)).status()).toBe(200);
+    times.push(performance.now() - before);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  for (const { socket, timer } of slow) { clearInterval(timer); socket.destroy(); }
+  expect(Math.max(...times), `the state's answers took ${times.map(Math.round)} ms`).toBeLessThan(100);
+  // Streams opened and closed at once, one after another: each has its slot.
+  let refused = 0;
+  const cycleStart = performance.now();
+  for (let i = 0; i < 300; ++i) {
+    const head = await rawRequest(port, `GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`);
+    if (!head.startsWith('HTTP/1.1 200')) ++refused;
+  }
+  const cycleMs = performance.now() - cycleStart;
+  expect(refused, `${refused} of 300 streams refused in ${Math.round(cycleMs)} ms`).toBe(0);
+  // A head of a million lines is refused within its first 16 KiB, and the host keeps no more memory for it.
+  const before = residentKb(host.pid);
+  const lines = 'X-Line: x\r\n'.repeat(1000000);
+  const answer = await rawRequest(port, `GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${lines}\r\n`);
+  expect(answer).toMatch(/^HTTP\/1.1 431/);
+  expect(residentKb(host.pid) - before).toBeLessThan(8 * 1024);
+  expect(await host.stop()).toBe(0);
+});
 
 test('a page that cannot have its socket steps by fetch', async ({ browser }) => {
   const host = await startHost('no-socket');

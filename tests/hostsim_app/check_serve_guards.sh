@@ -29,6 +29,25 @@ expect() {  # expect STATUS WHAT CURL-ARGS...
 
 start first
 origin=${url%/}
+# A port another program listens on is a clear error of its own, and a port
+# out of range is refused: both before anything is written.
+port=${origin##*:}
+serve_status() {  # serve_status OUT PORT: the status of a second host
+  local status=0
+  "$hostsim" serve --plugin "$plugin" --project "$project" --out "$work/$1" --port "$2" > /dev/null 2> "$work/$1.log" ||
+    status=$?
+  echo "$status"
+}
+[ "$(serve_status taken "$port")" = 9 ] || { echo "a second host on port $port: $(cat "$work/taken.log")"; kill "$pid"; exit 1; }
+grep -q "another program listens there" "$work/taken.log" || { echo "no reason: $(cat "$work/taken.log")"; kill "$pid"; exit 1; }
+for bad in 83737 -1; do
+  [ "$(serve_status "range$bad" "$bad")" = 2 ] || { echo "--port $bad was not refused"; kill "$pid"; exit 1; }
+done
+[ ! -e "$work/taken" ] && [ ! -e "$work/range83737" ] && [ ! -e "$work/range-1" ] ||
+  { echo "a host that could not listen wrote files"; kill "$pid"; exit 1; }
+for other in "null" "http://127.0.0.1:$((port == 65535 ? 1 : port + 1))"; do
+  expect 403 "a request from Origin $other" -H "Origin: $other" "${url}api/state"
+done
 headers=$(curl -s -D - -o /dev/null "$url")
 grep -qi '^X-Frame-Options: DENY' <<<"$headers" || { echo "the page may be framed"; kill "$pid"; exit 1; }
 grep -qi "^Content-Security-Policy: frame-ancestors 'none'" <<<"$headers" || { echo "no frame-ancestors"; kill "$pid"; exit 1; }

@@ -606,6 +606,42 @@ function setOffline(on) {
   }
 }
 
+// A stream that fails is not yet a dead host: the host streams its events
+// to a few browsers at once and refuses the rest. While it answers, this page
+// asks for its state every second instead (the stream is tried again by
+// itself); only a host that answers nothing has ended.
+let polling = null;
+async function hostAnswers() {
+  const response = await fetch('/api/state', { cache: 'no-store' }).catch(() => null);
+  if (!response || !response.ok) return false;
+  if (ownSteps === 0) {
+    state = await response.json();
+    await render();
+  }
+  return true;
+}
+function stopPolling() {
+  if (!polling) return;
+  clearInterval(polling);
+  polling = null;
+  say('');
+}
+async function streamLost() {
+  if (!(await hostAnswers())) {
+    stopPolling();
+    return setOffline(true);
+  }
+  setOffline(false);
+  if (polling) return;
+  say('The host streams its events to a few browsers at once: this page asks for its state every second instead.');
+  polling = setInterval(async () => {
+    if (!(await hostAnswers())) {
+      stopPolling();
+      setOffline(true);
+    }
+  }, 1000);
+}
+
 function start() {
   listen({
     state: (data) => {
@@ -625,8 +661,11 @@ function start() {
       const p = JSON.parse(data);
       say(p.total > 0 ? `${p.verb} ${p.done} of ${p.total}` : `${p.verb} ${p.done}`);
     },
-    open: () => setOffline(false),
-    error: () => setOffline(true),
+    open: () => {
+      stopPolling();
+      setOffline(false);
+    },
+    error: () => streamLost(),
   });
   // The transcript so far, shown when the page loads; what comes after
   // arrives as events.
