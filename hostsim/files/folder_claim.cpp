@@ -24,22 +24,6 @@ namespace {
 
 const char kLockName[] = ".hostsim.lock";
 
-// "process N, since YYYY-MM-DD HH:MM:SS": what the lock file tells of its holder.
-std::string holder_line() {
-  char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-  const long pid = _getpid();
-#else
-  localtime_r(&now, &local);
-  const long pid = ::getpid();
-#endif
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  return "process " + std::to_string(pid) + ", since " + when;
-}
-
 Problem taken_by(const std::string& folder, const std::string& holder) {
   return {folder, "another hostsim run is writing into this folder (" + (holder.empty() ? "its lock" : holder) +
                       "): wait for it to end, or give another --out"};
@@ -77,6 +61,17 @@ size_t remove_left_temporaries(const std::string&) { return 0; }
 #else
 
 namespace {
+
+// "process N, since YYYY-MM-DD HH:MM:SS": what the lock file tells of its holder.
+std::string holder_line() {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long pid = ::getpid();
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  return "process " + std::to_string(pid) + ", since " + when;
+}
 
 // The lock file's descriptor, locked, and still the file of that name (one
 // that its last holder removed is opened again); -1 with errno set, or
