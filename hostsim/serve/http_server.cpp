@@ -73,8 +73,9 @@ std::string private_folder() {
 std::pair<int, std::string> listen_problem(int asked, int error) {
   const std::string where = "127.0.0.1:" + std::to_string(asked);
   if (error == EADDRINUSE)
-    return {kExitPortTaken, "cannot listen on " + where + ": another program listens there (another live host?); "
-                            "give another --port, or 0 for any free one"};
+    return {kExitPortTaken, "cannot listen on " + where +
+                                ": another program listens there (another live host?); "
+                                "give another --port, or 0 for any free one"};
   return {kExitUsage, "cannot listen on " + where + ": " + std::strerror(error)};
 }
 
@@ -165,8 +166,8 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   const std::string folder = private_folder();
   const std::string socket_path = folder + "/http.sock";
   if (folder.empty()) {
-    reporter.tell(Reporter::Level::kStop, {"", std::string("cannot make a folder for the server's socket: ") +
-                                                   std::strerror(errno)});
+    reporter.tell(Reporter::Level::kStop,
+                  {"", std::string("cannot make a folder for the server's socket: ") + std::strerror(errno)});
     return kExitWrite;
   }
   const int status = serve_on(config, images, settings, reporter, gate, socket_path);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <boost/beast/http.hpp>
 
@@ -20,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 struct RequestGate::Shared {
   GateLimits limits;
   std::string path;
-  std::function<void()> closed;
+  std::mutex closing;            // held while closed is called or cleared
+  std::function<void()> closed;  // cleared by stop(): connections may outlive the gate's owner
   int listener = -1;
   std::atomic<int> open{0};
 };
@@ -30,9 +32,10 @@ namespace {
 // A refusal sent as the HTTP server sends one: the status and the reason as JSON.
 void refuse(int fd, int status, const char* reason, const char* why) {
   const std::string body = std::string("{\"error\":\"") + why + "\"}";
-  const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                            "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string reply =
+      "HTTP/1.1 " + std::to_string(status) + " " + reason +
+      "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
   [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
@@ -69,10 +72,11 @@ std::string whole_request(int fd, const GateLimits& limits) {
     if (ec == http::error::need_more) continue;
     if (ec == http::error::header_limit)
       return refuse(fd, 431, "Request Header Fields Too Large", "a request's head is at most 16 KiB"), "";
-    if (ec == http::error::body_limit) return refuse(fd, 413, "Payload Too Large", "a request's body is at most 64 KiB"), "";
+    if (ec == http::error::body_limit)
+      return refuse(fd, 413, "Payload Too Large", "a request's body is at most 64 KiB"), "";
     if (ec) return refuse(fd, 400, "Bad Request", "this is no HTTP request"), "";
-    if (parser.is_header_done() && static_cast<size_t>(std::distance(parser.get().begin(), parser.get().end())) >
-                                       limits.head_lines)
+    if (parser.is_header_done() &&
+        static_cast<size_t>(std::distance(parser.get().begin(), parser.get().end())) > limits.head_lines)
       return refuse(fd, 431, "Request Header Fields Too Large", "a request has at most 100 header lines"), "";
   }
   return raw;
@@ -126,6 +130,7 @@ void serve_connection(int client, const std::shared_ptr<RequestGate::Shared>& sh
     if (server < 0) refuse(client, 503, "Service Unavailable", "the live host is ending");
     else if (send_all(server, request.data(), request.size())) relay(client, server);
     if (server >= 0) ::close(server);
+    const std::lock_guard<std::mutex> lock(shared->closing);
     if (server >= 0 && shared->closed) shared->closed();
   }
   ::shutdown(client, SHUT_RDWR);
@@ -193,6 +198,8 @@ void RequestGate::stop() {
   if (!acceptor_.joinable()) return;
   ::shutdown(shared_->listener, SHUT_RDWR);
   acceptor_.join();
+  const std::lock_guard<std::mutex> lock(shared_->closing);
+  shared_->closed = nullptr;
 }
 
 }  // namespace hostsim

@@ -39,6 +39,7 @@ class RequestGate {
   // on a thread of its own, until stop(); closed is called each time a
   // connection has ended, its server side closed.
   void start(const std::string& path, std::function<void()> closed = nullptr);
+  // Takes no more connections, and calls closed no more: those open end by themselves.
   void stop();
 
   struct Shared;

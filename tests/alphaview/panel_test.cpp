@@ -9,9 +9,9 @@
 #include "alphaview/panel_images.h"
 #include "host/channel_order.h"
 #include "host/panel_interface.h"
+#include "hostsim/files/panel_painter.h"
 #include "settings/language.h"
 #include "settings/messages.h"
-#include "hostsim/files/panel_painter.h"
 #include "support/plugin_rig.h"
 
 namespace {
@@ -91,9 +91,15 @@ TEST(Panel, OpeningBuildsControlsHelpUndoThenRepaint) {
   // Each control carries the help the interface pairs with it: the first
   // minislider the high clip's, as the host has always shown it.
   const std::pair<int64_t, int32_t> helps[] = {
-      {CTL_START, MSG_HELP_HIGH_CLIP},      {CTL_SHIFT, MSG_HELP_SHIFT_CLIPS},   {CTL_END, MSG_HELP_LOW_CLIP},
-      {CTL_INVERT, MSG_HELP_INVERT},        {CTL_LAYER_UP, MSG_HELP_LAYER_UP},   {CTL_LAYER_DOWN, MSG_HELP_LAYER_DOWN},
-      {CTL_PREV_IMAGE, MSG_HELP_PREV_IMAGE}, {CTL_NEXT_IMAGE, MSG_HELP_NEXT_IMAGE}, {CTL_SAVE, MSG_HELP_SAVE},
+      {CTL_START, MSG_HELP_HIGH_CLIP},
+      {CTL_SHIFT, MSG_HELP_SHIFT_CLIPS},
+      {CTL_END, MSG_HELP_LOW_CLIP},
+      {CTL_INVERT, MSG_HELP_INVERT},
+      {CTL_LAYER_UP, MSG_HELP_LAYER_UP},
+      {CTL_LAYER_DOWN, MSG_HELP_LAYER_DOWN},
+      {CTL_PREV_IMAGE, MSG_HELP_PREV_IMAGE},
+      {CTL_NEXT_IMAGE, MSG_HELP_NEXT_IMAGE},
+      {CTL_SAVE, MSG_HELP_SAVE},
       {CTL_WRITE, MSG_HELP_WRITE},
   };
   for (size_t i = 0; i < std::size(helps); ++i) {
