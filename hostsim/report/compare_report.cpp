@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hostsim/base/cp1252.h"
 #include "hostsim/report/html_text.h"
 #include "hostsim/report/qc_files.h"
 #include "hostsim/report/report_styles.h"
@@ -68,9 +69,10 @@ Json compare_json(const std::vector<CompareFrame>& frames, const CompareHeading&
   Json list = Json::array();
   for (const CompareFrame& f : frames)
     list.push_back({{"number", f.number},
-                    {"file_a", f.file_a},
-                    {"file_b", f.file_b},
-                    {"problem", f.problem},
+                    // Readers of JSON get Unicode: a name that is no UTF-8 as Windows-1252.
+                    {"file_a", utf8_name(f.file_a)},
+                    {"file_b", utf8_name(f.file_b)},
+                    {"problem", utf8_name(f.problem)},
                     {"pixels", f.pixels},
                     {"differing", f.differing},
                     {"max_difference", f.max_difference},
@@ -78,8 +80,8 @@ Json compare_json(const std::vector<CompareFrame>& frames, const CompareHeading&
                     {"changed", f.changed},
                     {"missing", f.missing}});
   return {
-      {"a", heading.a},
-      {"b", heading.b},
+      {"a", utf8_name(heading.a)},
+      {"b", utf8_name(heading.b)},
       {"threshold", heading.threshold},
       {"verdict", {{"frames", frames.size()}, {"changed", changed_count(frames)}, {"summary", compare_line(frames)}}},
       {"frames", list}};

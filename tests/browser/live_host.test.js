@@ -392,6 +392,24 @@ test('a ninth browser, refused a stream, follows the host by asking and takes a 
     expect(await host.stop()).toBe(0);
   });
 
+test('names of folders and frames are shown as the text they are', async ({ browser }) => {
+  const project = path.join(work, '<i>x&amp;');
+  fs.rmSync(project, { recursive: true, force: true });
+  fs.mkdirSync(project, { recursive: true });
+  for (const n of [1001, 1002])
+    fs.copyFileSync(path.join(process.env.SOURCE_DIR, 'examples/project/fg/fg.0001.png'), path.join(project, `=a|b#c.${n}.png`));
+  const host = await startHost('hostile-names', [], '0', project);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(host.url);
+  await expect(page.locator('#caption')).toContainText('layer <i>x&amp; ');
+  expect(await page.locator('#caption i').count()).toBe(0);
+  expect(errors).toEqual([]);
+  await page.close();
+  expect(await host.stop()).toBe(0);
+});
+
 // A connection to the host's port, raw: resolves to the first bytes it answers, or '' when it closes first.
 function rawRequest(port, text) {
   return new Promise((resolve) => {

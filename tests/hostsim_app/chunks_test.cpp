@@ -157,6 +157,29 @@ TEST_F(ChunkedRange, AMergeRefusesShardsThatDisagreeOnAFrame) {
   EXPECT_TRUE(told.says("frame 1010 differs between")) << told.all();
 }
 
+TEST_F(ChunkedRange, AShardEditedByHandPutsNoMarkupIntoTheMergedPage) {
+  const fs::path copy = dir_->path / "edited";
+  fs::create_directories(copy);
+  fs::copy(dir_->path / "chunked" / "chunks", copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& chunk : fs::directory_iterator(copy)) {
+    const fs::path shard = chunk.path() / "shard.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(shard));
+    for (auto& f : j["frames"]) {
+      f["thumbnail"] = "x\" onerror=\"alert(1)";
+      f["file"] = "\"><script>alert(2)</script>javascript:alert(3).png";
+    }
+    std::ofstream(shard) << j.dump();
+  }
+  const fs::path out = dir_->path / "edited-out";
+  Told told;
+  ASSERT_EQ(merge({copy.string()}, out, told), 0) << told.all();
+  std::ifstream in(out / "report.html");
+  const std::string page{std::istreambuf_iterator<char>(in), {}};
+  for (const char* markup : {"onerror", "<script", "href=\"javascript:", "src=\"x"})
+    EXPECT_EQ(page.find(markup), std::string::npos) << markup;
+  EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);  // the name shown as text
+}
+
 TEST_F(ChunkedRange, RefusesChunkOptionsThatCannotWork) {
   struct Case {
     const char* name;

@@ -14,29 +14,20 @@
 
 #include "hostsim/app/image_files.h"
 #include "hostsim/base/cp1252.h"
+#include "hostsim/engine/compare.h"
 #include "hostsim/engine/matte.h"
 #include "hostsim/engine/runner.h"
 #include "hostsim/report/junit_file.h"
 #include "hostsim/sim/sample_image.h"
 #include "support/csv_table.h"
 #include "support/temp_dir.h"
+#include "support/told.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
-
-// What the run tells, kept to be read.
-struct HeardReporter : hostsim::Reporter {
-  std::string heard;
-  void tell(Level, const hostsim::Problem& p) override { heard += p.text() + "\n"; }
-  void violation(const hostsim::Violation& v, bool) override { heard += v.what + "\n"; }
-  void progress(const char*, int64_t, int64_t, const std::string&) override {}
-  void end_progress() override {}
-  void saved(const std::string&) override {}
-  void finished(bool, const std::string& summary) override { heard += summary + "\n"; }
-};
 
 std::string file_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -123,14 +114,14 @@ TEST(HostileNames, EachNameIsKeptOrChangedOnlyAsTheFileRequestNeedsAndTheSession
     r.run.report = true;
     r.run.junit = hostsim::report_junit;
     r.run.out = (dir.path / "out").string();
-    HeardReporter heard;
-    ASSERT_EQ(hostsim::run_matte(r, hostsim::image_file_formats(), heard), 0) << c.what << ": " << heard.heard;
+    Told told;
+    ASSERT_EQ(hostsim::run_matte(r, hostsim::image_file_formats(), told), 0) << c.what << ": " << told.all();
     const fs::path out(r.run.out);
     const auto views = views_in(out);
     const std::vector<std::string> want = {c.views + "01001.png", c.views + "01002.png"};
     ASSERT_EQ(views.size(), 2u) << c.what;
     for (const std::string& name : want) EXPECT_TRUE(views.count(name)) << c.what << ": no view " << name;
-    EXPECT_EQ(heard.heard.find("cannot carry") != std::string::npos, c.told) << c.what << ": " << heard.heard;
+    EXPECT_EQ(told.says("cannot carry"), c.told) << c.what << ": " << told.all();
 
     // The report's files: the CSV read by its header, the JUnit file XML,
     // the page's text escaped.
@@ -157,9 +148,22 @@ TEST(HostileNames, EachNameIsKeptOrChangedOnlyAsTheFileRequestNeedsAndTheSession
     replay.session = (out / "matte.session").string();
     replay.out = (dir.path / "replay").string();
     replay.strict = true;
-    ASSERT_EQ(hostsim::run_program(replay, hostsim::image_file_formats(), hostsim::SettingsFormat{}, heard), 0)
-        << c.what << ": " << heard.heard;
+    ASSERT_EQ(hostsim::run_program(replay, hostsim::image_file_formats(), hostsim::SettingsFormat{}, told), 0)
+        << c.what << ": " << told.all();
     EXPECT_EQ(views_in(replay.out), views) << c.what;
+
+    // The frames against their views in compare: its files hold the names as data too.
+    hostsim::CompareRequest versions;
+    versions.a = shot.string();
+    versions.b = out.string();
+    versions.out = (dir.path / "compare").string();
+    versions.report = true;
+    ASSERT_EQ(hostsim::run_compare(versions, hostsim::image_file_formats(), told), 0) << c.what << ": " << told.all();
+    const auto compared = nlohmann::json::parse(file_text(dir.path / "compare" / "compare.json"));
+    ASSERT_EQ(compared["frames"].size(), 2u) << c.what;
+    EXPECT_EQ(compared["frames"][0]["file_a"], hostsim::utf8_name((shot / (c.prefix + "1001.png")).string())) << c.what;
+    EXPECT_EQ(csv_rows(file_text(dir.path / "compare" / "compare.csv")).size(), 2u) << c.what;
+    EXPECT_EQ(file_text(dir.path / "compare" / "compare.html").find("<b onmouseover"), std::string::npos) << c.what;
   }
 }
 
