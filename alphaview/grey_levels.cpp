@@ -58,7 +58,6 @@ std::size_t write_levels(uint32_t* dst, const uint32_t* src, std::size_t n, cons
   return i;
 }
 
-
 std::size_t write_sse2(uint32_t* dst, const uint32_t* src, std::size_t n, const LevelFormula& f) {
   const bool corrected = f.bias != 0 || f.top != 0xFFFF;
   if (f.flip != 0)

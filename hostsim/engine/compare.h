@@ -12,11 +12,11 @@
 namespace hostsim {
 
 struct CompareRequest {
-  std::string a, b;            // the two versions
-  std::string frames;          // "1001-1010", or empty for every frame of either
-  std::string out;             // where the difference pictures and compare.json go
-  int threshold = 0;           // a channel differing by more than this is a difference
-  bool report = false;         // OUT/compare.html too
+  std::string a, b;              // the two versions
+  std::string frames;            // "1001-1010", or empty for every frame of either
+  std::string out;               // where the difference pictures and compare.json go
+  int threshold = 0;             // a channel differing by more than this is a difference
+  bool report = false;           // OUT/compare.html too
   bool fail_on_changed = false;  // a changed frame ends the run with exit status 6
   bool fail_on_missing = false;  // so does a frame in one version only
 };

@@ -45,7 +45,7 @@ class ReportWorker {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<std::function<void()> > jobs_;
   bool running_job_ = false, stopping_ = false;
   std::thread thread_;
 };

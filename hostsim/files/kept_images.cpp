@@ -24,9 +24,7 @@ std::optional<Image> take_kept(KeptImages& kept, KeptImages::Key key) {
   return taken;
 }
 
-bool is_kept(const KeptImages& kept, KeptImages::Key key) {
-  return position_of(kept.images, key) != kept.images.end();
-}
+bool is_kept(const KeptImages& kept, KeptImages::Key key) { return position_of(kept.images, key) != kept.images.end(); }
 
 void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image) {
   const size_t size = size_of(image);

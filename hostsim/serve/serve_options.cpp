@@ -12,9 +12,10 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
   serve.add_option("--port", c.port, "The port on 127.0.0.1; 0 takes a free one")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
-  serve.add_option("--cache-mb", c.cache_mb,
-                   "Megabytes of decoded images kept once shown: stepping back and playing to and fro read no file "
-                   "again")
+  serve
+      .add_option("--cache-mb", c.cache_mb,
+                  "Megabytes of decoded images kept once shown: stepping back and playing to and fro read no file "
+                  "again")
       ->check(CLI::Range(size_t{0}, size_t{1} << 24))
       ->capture_default_str();
   serve.add_flag("--lenient", c.run.lenient, "Report interface violations as warnings");

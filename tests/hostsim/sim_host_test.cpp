@@ -238,8 +238,8 @@ TEST(SimHost, AnAnnouncementIsSettledBeforeTheHostsNextCall) {
   SimHost host = small_host();
   host.attach(plugin);
   std::vector<std::string> told;
-  host.set_announcements({[&] { told.push_back("made after " + std::to_string(host.call_count())); },
-                          [&] { told.push_back("settle"); }});
+  host.set_announcements(
+      {[&] { told.push_back("made after " + std::to_string(host.call_count())); }, [&] { told.push_back("settle"); }});
   host.work();
   EXPECT_EQ(told, (std::vector<std::string>{"made after 1"}));
   EXPECT_EQ(host.host_calls(), 4u) << "the run's first block, the first block of each next row, the announcement";
