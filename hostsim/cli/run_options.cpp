@@ -1,6 +1,6 @@
 #include "hostsim/cli/run_options.h"
 
-#include "hostsim/cli/matte_options.h"
+#include "hostsim/cli/program_files.h"
 #include "hostsim/engine/session.h"
 
 namespace hostsim {

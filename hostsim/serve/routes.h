@@ -8,8 +8,8 @@
 #include <httplib.h>
 
 #include "hostsim/files/image_store.h"
-#include "hostsim/serve/http_server.h"
 #include "hostsim/serve/live_host.h"
+#include "hostsim/serve/serve_config.h"
 
 namespace hostsim {
 

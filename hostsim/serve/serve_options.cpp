@@ -1,7 +1,7 @@
 #include "hostsim/serve/serve_options.h"
 
 #include "hostsim/cli/run_options.h"
-#include "hostsim/serve/http_server.h"
+#include "hostsim/serve/serve_config.h"
 
 namespace hostsim {
 

@@ -3,11 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "hostsim/engine/runner.h"
+#include "hostsim/serve/serve_config.h"
 
 namespace hostsim {
-
-struct ServeConfig;
 
 // Adds the options of the live host to the subcommand serve, filling config.
 void add_serve_options(CLI::App& serve, ServeConfig& config);
