@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   if (commands.version.asked) return hostsim::print_versions(commands.version);
   if (app.get_subcommands().empty()) {
     std::fprintf(stderr, "%s", app.help().c_str());
-    return 2;
+    return hostsim::kExitUsage;
   }
   const int status = run_command(commands);
   // A reader given up on may still be inside its decoder: end here, before

@@ -25,10 +25,8 @@ void add_compare_options(CLI::App& compare, CompareRequest& r) {
       ->check(CLI::IsMember({"changed", "missing"}));
   compare.footer(
       "A frame changed when a pixel's channel differs by more than the threshold, when it is in one version only, or\n"
-      "when it cannot be compared (unread, another size); a frame dropped from a version is missing. Exit status: 0 "
-      "success; 2 the command line, or a folder it\n"
-      "names, cannot be used; 5 a file could not be written; 6 frames changed, or are missing, and --fail-on names the "
-      "kind.");
+      "when it cannot be compared (unread, another size); a frame dropped from a version is missing.\n\n" +
+      exit_status_help({kExitSuccess, kExitUsage, kExitWrite, kExitFlagged}));
 }
 
 }  // namespace hostsim

@@ -63,7 +63,8 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
       "In chunks (docs/cluster.md): --chunk 30 --emit slurm DIR writes a Slurm array job whose task K runs\n"
       "--chunk 30 --chunk-index K, saving chunk K's views into OUT and its report shard into\n"
       "OUT/chunks/FIRST-LAST, and a merge after them: hostsim report merge OUT/chunks --out OUT.\n\n" +
-      std::string(kImageReadingHelp) + "\n\n" + std::string(kMatteExitStatusHelp));
+      std::string(kImageReadingHelp) + "\n\n" +
+      exit_status_help({kExitSuccess, kExitUsage, kExitViolation, kExitWrite, kExitFlagged, kExitBusy, kExitStopped}));
   return image_mode;
 }
 

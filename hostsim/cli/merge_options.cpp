@@ -24,7 +24,7 @@ void add_merge_options(CLI::App& merge, MergeRequest& r) {
       " at a chunk's first\nand last frame against the frames beside it, which the chunk read for that alone. A "
       "range with frames no\nshard holds gets no report: the merge names them by chunk, so that those chunks can be "
       "run again.\n\n" +
-      std::string(kMergeExitStatusHelp));
+      exit_status_help({kExitSuccess, kExitUsage, kExitWrite, kExitFlagged, kExitIncomplete, kExitBusy}));
 }
 
 }  // namespace hostsim

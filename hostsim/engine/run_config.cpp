@@ -1,6 +1,8 @@
 #include "hostsim/engine/run_config.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "hostsim/base/channel_order.h"
 #include "hostsim/files/saved_files.h"
@@ -9,21 +11,45 @@ namespace fs = std::filesystem;
 
 namespace hostsim {
 
-const char kExitStatusHelp[] =
-    "Exit status: 0 success; 2 the command line, or a file or folder it names, cannot be used (a frame that\n"
-    "cannot be read among them); 3 a session step cannot run where it stands; 4 the plug-in broke the interface\n"
-    "(unless --lenient); 5 a file could not be written; 6 the report flagged frames of a kind --fail-on names;\n"
-    "130 interrupted (SIGINT or SIGTERM).";
+namespace {
 
-const char kMatteExitStatusHelp[] =
-    "Exit status: 0 success; 2 the command line, or a file, folder or frame it names, cannot be used;\n"
-    "4 the plug-in broke the interface; 5 a file could not be written; 6 the report flagged frames of a kind\n"
-    "--fail-on names; 8 another run is writing into --out; 130 interrupted (SIGINT or SIGTERM).";
+// Every status and what it says, in the enum's order: the commands' help
+// and the docs are made from this table or checked against it.
+const ExitStatusWords kExitStatuses[] = {
+    {kExitSuccess, "success"},
+    {kExitUsage, "the command line, or a file, folder, frame or shard it names, cannot be used"},
+    {kExitSession, "a session step cannot run where it stands"},
+    {kExitViolation, "the plug-in broke the interface"},
+    {kExitWrite, "a file could not be written"},
+    {kExitFlagged, "frames were flagged for a kind --fail-on names"},
+    {kExitIncomplete, "frames of the range no shard holds, or shards that disagree on a frame: nothing is written"},
+    {kExitBusy, "another run is writing into --out"},
+    {kExitPortTaken, "the live host's port is in use"},
+    {kExitStopped, "interrupted (SIGINT or SIGTERM)"},
+};
 
-const char kMergeExitStatusHelp[] =
-    "Exit status: 0 success; 2 the command line, or a shard it names, cannot be used; 5 a file could not be\n"
-    "written; 6 the report flagged frames of a kind --fail-on names; 7 frames of the range no shard holds, or\n"
-    "shards that disagree on a frame: nothing is written; 8 another run is writing into --out.";
+}  // namespace
+
+std::span<const ExitStatusWords> exit_statuses() { return kExitStatuses; }
+
+std::string exit_status_help(std::initializer_list<ExitStatus> statuses) {
+  std::string out = "Exit status:";
+  size_t line_start = 0, left = statuses.size();
+  for (const ExitStatus status : statuses) {
+    const auto* s = std::find_if(std::begin(kExitStatuses), std::end(kExitStatuses),
+                                 [status](const ExitStatusWords& w) { return w.status == status; });
+    const std::string item = std::to_string(status) + " " + s->words + (--left == 0 ? "." : ";");
+    // Lines of at most 110 columns, as the rest of the help.
+    if (out.size() - line_start + 1 + item.size() > 110) {
+      out += "\n";
+      line_start = out.size();
+    } else {
+      out += " ";
+    }
+    out += item;
+  }
+  return out;
+}
 
 const char kImageReadingHelp[] =
     "Frames: alpha is the channel the file declares as alpha, else one named A or alpha (also after a layer's\n"

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,18 @@ enum ExitStatus : int {
   kExitStopped = 130,   // SIGINT or SIGTERM asked the run to stop
 };
 
-// The statuses as `hostsim run --help` and the README tell them, and those
-// of `hostsim matte`, which has no --lenient.
-extern const char kExitStatusHelp[];
-extern const char kMatteExitStatusHelp[];
-extern const char kMergeExitStatusHelp[];
+struct ExitStatusWords {
+  ExitStatus status;
+  const char* words;
+};
+
+// Every exit status with what it says, in the enum's order.
+std::span<const ExitStatusWords> exit_statuses();
+
+// "Exit status: 0 success; 2 ...", the statuses a command has, as its help
+// ends, in lines of at most 110 columns.
+std::string exit_status_help(std::initializer_list<ExitStatus> statuses);
+
 // How frames are read: which channel is alpha, depths, cropped frames.
 extern const char kImageReadingHelp[];
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   if (version.asked) return hostsim::print_versions(version);
   if (app.get_subcommands().empty()) {
     std::fprintf(stderr, "%s", app.help().c_str());
-    return 2;
+    return hostsim::kExitUsage;
   }
 
   // A matte run lists the files it saves on standard output.

@@ -22,7 +22,8 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
   serve.footer(
       "Prints the address to open and serves on 127.0.0.1 only, to pages of its own; SIGINT or SIGTERM ends it,\n"
       "storing the settings and the transcript as a run does. The matte report of the frames saved and written is\n"
-      "kept as the host runs: the page's Report button writes OUT/report.html, and so does the end.");
+      "kept as the host runs: the page's Report button writes OUT/report.html, and so does the end.\n\n" +
+      exit_status_help({kExitSuccess, kExitUsage, kExitViolation, kExitWrite, kExitPortTaken}));
 }
 
 }  // namespace hostsim

@@ -15,6 +15,7 @@
 
 #include "host/host_ops.h"
 #include "hostsim/app/image_files.h"
+#include "hostsim/engine/run_config.h"
 #include "hostsim/files/project_folder.h"
 #include "hostsim/files/saved_files.h"
 #include "hostsim/ini/settings_file.h"
@@ -487,6 +488,20 @@ TEST(SavedFiles, NamesStayInsideTheOutputFolder) {
       {"d:\\.\\a\\\\b00001", "out/d/a/b00001.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(hostsim::saved_file_path("out", c.name, "png"), c.want) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// docs/hostsim.md lists the exit statuses as the program's one table has them.
+TEST(ExitStatuses, TheDocsTableIsTheProgramsTable) {
+  std::ifstream in(std::string(MATTELENS_SOURCE_DIR) + "/docs/hostsim.md");
+  const std::string doc{std::istreambuf_iterator<char>(in), {}};
+  std::string table;
+  for (const hostsim::ExitStatusWords& s : hostsim::exit_statuses())
+    table += "| " + std::to_string(s.status) + " | " + s.words + " |\n";
+  EXPECT_NE(doc.find("|---|---|\n" + table + "\n"), std::string::npos) << "docs/hostsim.md should hold:\n" << table;
 }
 
 }  // namespace
