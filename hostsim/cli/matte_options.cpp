@@ -1,5 +1,7 @@
 #include "hostsim/cli/matte_options.h"
 
+#include <algorithm>
+
 #include "hostsim/cli/program_files.h"
 #include "hostsim/cli/run_options.h"
 
@@ -27,7 +29,44 @@ void add_chunk_options(CLI::App& matte, MatteRequest& r) {
   r.program = program_path();
 }
 
+// The options a chunk of a Slurm job does not get as they were given, and why.
+const OptionNotForChunks kNotForChunks[] = {
+    {"--help", "a chunk runs"},
+    {"FRAMES_OR_PROJECT", "the chunk names the input by its absolute path"},
+    {"--plugin", "the chunk names the plug-in by its absolute path, found or given"},
+    {"--out", "the chunk names the output folder by its absolute path"},
+    {"--frames", "the chunk gets the whole range, as numbers, beside its size"},
+    {"--chunk", "the chunk gets the size beside the range"},
+    {"--chunk-index", "each task of the job adds its own"},
+    {"--emit", "a chunk runs, it writes no job"},
+    {"--fail-on", "the merge gates the whole range, the chunk does not"},
+    {"--report", "a chunk always writes its report shard"},
+    {"--numbering", "a chunk numbers by frame, the only numbering chunks allow"},
+    {"--transcript", "one file every chunk would write at once"},
+};
+
+// The name a command line gives an option: its long name, or a positional's.
+std::string option_name(const CLI::Option& option) {
+  return option.get_lnames().empty() ? option.get_name() : "--" + option.get_lnames().front();
+}
+
 }  // namespace
+
+std::span<const OptionNotForChunks> options_not_for_chunks() { return kNotForChunks; }
+
+std::vector<std::string> chunk_options(const CLI::App& matte) {
+  std::vector<std::string> out;
+  for (const CLI::Option* option : matte.get_options()) {
+    const std::string name = option_name(*option);
+    const bool kept_back = std::any_of(std::begin(kNotForChunks), std::end(kNotForChunks),
+                                       [&name](const OptionNotForChunks& o) { return name == o.name; });
+    if (kept_back || option->count() == 0) continue;
+    out.push_back(name);
+    if (option->get_expected_max() == 0) continue;  // a flag
+    for (const std::string& value : option->results()) out.push_back(value);
+  }
+  return out;
+}
 
 CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
   matte.add_option("FRAMES_OR_PROJECT", r.input, "A folder of numbered frames, or a project (its top layer is used)")
@@ -55,6 +94,7 @@ CLI::Option* add_matte_options(CLI::App& matte, MatteRequest& r) {
       ->default_str("absolute");
   add_chunk_options(matte, r);
   CLI::Option* image_mode = add_shared_options(matte, r.run, {false, true, "Where the files go"});
+  matte.final_callback([&matte, &r] { r.chunk_options = chunk_options(matte); });
   matte.footer(
       "Drives the plug-in through its panel as a user would: the minisliders to the clips, invert, save and its\n"
       "questions. Each file written is printed on standard output; the session played is left in "

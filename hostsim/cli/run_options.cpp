@@ -58,8 +58,8 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
                "Make every warning an error: a question the session left unanswered, an answer refused or never "
                "asked for, a number outside the bounds asked");
   run.footer(session_steps_help() + "\n\n" + kImageReadingHelp + "\n\n" +
-             exit_status_help({kExitSuccess, kExitUsage, kExitSession, kExitViolation, kExitWrite, kExitFlagged,
-                               kExitStopped}));
+             exit_status_help(
+                 {kExitSuccess, kExitUsage, kExitSession, kExitViolation, kExitWrite, kExitFlagged, kExitStopped}));
   return image_mode;
 }
 

@@ -29,6 +29,10 @@ struct MatteRequest {
   std::optional<int32_t> chunk_index;
   std::string emit_dir;
   std::string program;  // this program, which the job's tasks run
+  // The options of the command line, as given, that each chunk of the job
+  // gets too (the input, plug-in, output folder, range and chunk size it
+  // gets from the fields above).
+  std::vector<std::string> chunk_options;
 };
 
 // "A-B" or "A"; negative frames as "-3--1". nullopt for anything else.

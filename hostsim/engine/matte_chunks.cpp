@@ -35,12 +35,6 @@ std::string chunk_usage_problem(const MatteRequest& r) {
 
 namespace {
 
-std::string decimal_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
 // The file of frame n of the range the folder lists, or empty.
 std::string file_of(const ProjectFolder& folder, int32_t n) {
   if (folder.project.layers.empty()) return {};
@@ -97,22 +91,9 @@ std::vector<std::string> chunk_command(const MatteRequest& r, int32_t first, int
                                 std::to_string(first) + "-" + std::to_string(last),
                                 "--chunk",
                                 std::to_string(r.chunk),
-                                "--low",
-                                std::to_string(r.low),
-                                "--high",
-                                std::to_string(r.high),
                                 "--out",
-                                absolute(r.run.out),
-                                "--image-mode",
-                                r.run.image_mode,
-                                "--channel-order",
-                                r.run.channel_order,
-                                "--read-timeout",
-                                decimal_text(r.run.read_timeout)};
-  if (r.invert) w.push_back("--invert");
-  if (r.opaque) w.push_back("--opaque");
-  if (!r.run.scope.choice.alpha_channel.empty())
-    w.insert(w.end(), {"--alpha-channel", r.run.scope.choice.alpha_channel});
+                                absolute(r.run.out)};
+  w.insert(w.end(), r.chunk_options.begin(), r.chunk_options.end());
   return w;
 }
 

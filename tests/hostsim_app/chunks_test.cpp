@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "hostsim/app/image_files.h"
+#include "hostsim/cli/matte_options.h"
 #include "hostsim/engine/matte.h"
 #include "hostsim/engine/report_merge.h"
 #include "hostsim/engine/run_config.h"
@@ -41,6 +43,62 @@ TEST(Chunks, SplitARangeWithTheLastOneShort) {
     EXPECT_EQ(hostsim::chunk_frames(c.first, c.last, c.size, c.index), c.want)
         << c.first << "-" << c.last << " #" << c.index;
   EXPECT_EQ(hostsim::chunk_count(1001, 1200, 30), 7);
+}
+
+// Every option of matte reaches the chunks of its Slurm job as it was
+// given, or is named as one a chunk does not get.
+TEST(Chunks, EveryOptionOfMatteReachesTheChunksOrIsNamedAsOneThatMustNot) {
+  // A value for each option, by its name: an option new to matte needs one here.
+  const std::map<std::string, std::vector<std::string>> given = {
+      {"FRAMES_OR_PROJECT", {"shot"}},
+      {"--frames", {"1001-1040"}},
+      {"--low", {"10"}},
+      {"--high", {"200"}},
+      {"--invert", {}},
+      {"--opaque", {}},
+      {"--report", {}},
+      {"--fail-on", {"hole"}},
+      {"--numbering", {"absolute"}},
+      {"--chunk", {"10"}},
+      {"--chunk-index", {"1"}},
+      {"--emit", {"slurm", "job"}},
+      {"--plugin", {"p.so"}},
+      {"--out", {"o"}},
+      {"--image-mode", {"tga"}},
+      {"--channel-order", {"bgra"}},
+      {"--transcript", {"t.jsonl"}},
+      {"--alpha-channel", {"mask"}},
+      {"--read-timeout", {"30"}},
+  };
+  CLI::App app;
+  CLI::App* matte = app.add_subcommand("matte");
+  hostsim::MatteRequest r;
+  hostsim::add_matte_options(*matte, r);
+  std::vector<std::string> words = {"hostsim", "matte"};
+  auto name_of = [](const CLI::Option* o) {
+    return o->get_lnames().empty() ? o->get_name() : "--" + o->get_lnames().front();
+  };
+  for (const CLI::Option* o : matte->get_options()) {
+    const std::string name = name_of(o);
+    if (name == "--help") continue;
+    ASSERT_TRUE(given.count(name)) << name << " is new: give it a value here, and pass it on or name it";
+    if (name.rfind("--", 0) == 0) words.push_back(name);
+    words.insert(words.end(), given.at(name).begin(), given.at(name).end());
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  ASSERT_NO_THROW(app.parse(static_cast<int>(argv.size()), argv.data()));
+  const auto kept_back = hostsim::options_not_for_chunks();
+  for (const auto& [name, values] : given) {
+    const bool not_for_chunks = std::any_of(kept_back.begin(), kept_back.end(),
+                                            [&](const hostsim::OptionNotForChunks& o) { return name == o.name; });
+    std::vector<std::string> passed = {name};
+    passed.insert(passed.end(), values.begin(), values.end());
+    const bool found = std::search(r.chunk_options.begin(), r.chunk_options.end(), passed.begin(), passed.end()) !=
+                       r.chunk_options.end();
+    EXPECT_EQ(found, !not_for_chunks) << name
+                                      << (not_for_chunks ? " reaches the chunks" : " does not reach the chunks");
+  }
 }
 
 constexpr int32_t kFirst = 1001, kLast = 1040, kChunk = 10;
