@@ -9,9 +9,9 @@
 #include <string>
 
 #include "hostsim/base/image.h"
-#include "hostsim/base/run_lock.h"
 #include "hostsim/engine/report_worker.h"
 #include "hostsim/files/image_store.h"
+#include "hostsim/report/frame_bytes.h"
 #include "hostsim/report/matte_report.h"
 #include "hostsim/report/report_shard.h"
 #include "hostsim/sim/sim_host.h"
@@ -23,22 +23,6 @@ struct ReportStep {
   int line = 0;
   std::string text;
   size_t calls_before = 0;  // calls already handed to the transcript and dropped from the host's record
-};
-
-// Byte buffers of a frame's size, taken on the host's thread and given back
-// by the report's once it is done with them: a range's frames are one size,
-// and fresh buffers each frame cost page faults as large as the copy.
-class SpareBytes {
- public:
-  // A buffer of n bytes, one given back when there is one; its bytes are
-  // whatever they were.
-  std::vector<uint8_t> take(size_t n);
-  void give(std::vector<uint8_t> bytes);
-
- private:
-  static constexpr size_t kMostSpare = 12;
-  RunMutex mutex_;
-  std::vector<std::vector<uint8_t>> spare_;
 };
 
 class ReportWatch {
