@@ -95,7 +95,7 @@ async function continuousDrag(page) {
   await page.mouse.up();
   const want = Math.min(startLow + moves, 254);
   await page.waitForFunction((w) => Number(document.getElementById('low').textContent) >= w && window.mlPaint, want);
-  await page.waitForFunction(() => ownSteps === 0 && window.mlTimings[window.mlTimings.length - 1].shown !== null);
+  await page.waitForFunction(() => window.mlPage.ownSteps === 0 && window.mlTimings[window.mlTimings.length - 1].shown !== null);
   const result = await page.evaluate(() => ({ most: window.mlMostInFlight, shown: window.mlTimings[window.mlTimings.length - 1].shown,
     low: Number(document.getElementById('low').textContent), lastMove: window.mlLastMove }));
   const late = result.shown - result.lastMove;
@@ -122,7 +122,7 @@ async function imageSteps(page, count) {
 // Playback of a layer at 1080p for 72 images: the rate reached.
 async function playback(page) {
   await page.keyboard.press('ArrowDown');  // layer mid: six images
-  await page.waitForFunction(() => state.image.layer === 1);
+  await page.waitForFunction(() => window.mlPage.state.image.layer === 1);
   await page.locator('#play').click();
   await page.waitForFunction(() => window.mlPlayer.frames >= 5);
   const start = await page.evaluate(() => ({ t: performance.now(), n: window.mlPlayer.frames }));
@@ -142,7 +142,7 @@ async function measure(width, height, count, goals, more) {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   await page.goto(url);
   // The image loaded and drawn, at the size the page shows it.
-  await page.waitForFunction((w) => state && state.image.width === w && window.mlViewer.grey, width);
+  await page.waitForFunction((w) => window.mlPage.state && window.mlPage.state.image.width === w && window.mlViewer.grey, width);
   await sliderSteps(page, width, height, count, goals);
   if (more) {
     await continuousDrag(page);

@@ -1,7 +1,8 @@
 # Writes a C++ source that holds the live host's page files as byte arrays.
 #   cmake -DOUTPUT=<file.cpp> -DWEB=<folder> -P embed_web_assets.cmake
 set(files index.html:/:text/html app.js:/app.js:text/javascript view.js:/view.js:text/javascript
-  play.js:/play.js:text/javascript events.js:/events.js:text/javascript app.css:/app.css:text/css)
+  play.js:/play.js:text/javascript page.js:/page.js:text/javascript events.js:/events.js:text/javascript
+  app.css:/app.css:text/css)
 set(body "// Written by cmake/embed_web_assets.cmake from hostsim/serve/web; do not edit.\n")
 string(APPEND body "#include \"hostsim/serve/web_assets.h\"\n\nnamespace hostsim {\n\nnamespace {\n\n")
 set(table "")

@@ -388,6 +388,24 @@ std::string session_quoted(const std::string& bytes) {
   return out + "\"";
 }
 
+std::vector<std::string> session_verbs() {
+  std::vector<std::string> out;
+  for (const Verb& v : kVerbs) out.emplace_back(v.name);
+  return out;
+}
+
+std::vector<std::string> session_controls() {
+  std::vector<std::string> out;
+  for (const auto& [name, id] : kControls) out.emplace_back(name);
+  return out;
+}
+
+std::vector<std::string> session_events() {
+  std::vector<std::string> out;
+  for (const auto& [name, code] : kEvents) out.emplace_back(name);
+  return out;
+}
+
 const char* control_name(int32_t id) {
   for (const auto& [name, control] : kControls)
     if (control == id) return name;

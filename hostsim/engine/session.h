@@ -55,6 +55,12 @@ std::string session_quoted(const std::string& bytes);
 // The name a session gives a panel control, or empty for an id it has no name for.
 const char* control_name(int32_t id);
 
+// The session language's words, from the tables its parser reads: the
+// verbs (each a line's first words), the controls' names and the events'.
+std::vector<std::string> session_verbs();
+std::vector<std::string> session_controls();
+std::vector<std::string> session_events();
+
 struct ParsedSession {
   std::vector<Step> steps;
   Problem error;  // where: "FILE:LINE"; empty when the whole file parsed

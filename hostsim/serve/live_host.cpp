@@ -236,7 +236,7 @@ LiveHost::Outcome LiveHost::run_job(const std::string& lines) {
 
 // On the host thread, inside the plug-in's host_update_rect.
 void LiveHost::announced() {
-  if (!job_view_ || job_view_->source || !last_step_) return;
+  if (!job_view_ || job_view_->shows != ViewMode::kGrey || !last_step_) return;
   SimHost& host = run_.host();
   early_.start(host.destination(), host.options().channel_position, early_key(*job_view_));
 }
@@ -357,7 +357,8 @@ LiveHost::Snapshot LiveHost::snapshot(const PanelRequest& panel, const ViewReque
 ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   SimHost& host = run_.host();
   const ChannelOrder& order = host.options().channel_position;
-  if (view.source) return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height);
+  if (view.shows == ViewMode::kSource)
+    return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height);
   if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
 }

@@ -25,6 +25,7 @@
 #include "hostsim/serve/early_view.h"
 #include "hostsim/serve/live_reporter.h"
 #include "hostsim/serve/panel_patch.h"
+#include "hostsim/serve/view_modes.h"
 
 namespace hostsim {
 
@@ -34,7 +35,7 @@ namespace hostsim {
 struct ViewRequest {
   Region region;
   int32_t fit_width = 0, fit_height = 0;
-  bool source = false;
+  ViewMode shows = ViewMode::kGrey;  // a mode drawn from one picture: the picture sent
 };
 
 // How the page draws the panel: scale pixels a panel pixel, the controls

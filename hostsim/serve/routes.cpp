@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/serve/page_words.h"
 #include "hostsim/serve/step_reply.h"
 #include "hostsim/serve/web_assets.h"
 
@@ -119,9 +120,17 @@ bool panel_request(const httplib::Request& req, httplib::Response& res, PanelReq
 }
 
 // ?x=&y=&w=&h= the region shown, &width=&height= the size to fit it in,
-// &source for the source instead of the view.
+// &mode= the view mode whose one picture is wanted (grey when not given).
 bool view_request(const httplib::Request& req, httplib::Response& res, ViewRequest& view) {
-  view.source = req.has_param("source");
+  if (req.has_param("mode")) {
+    const auto mode = view_mode_named(req.get_param_value("mode"));
+    const ViewModeWords* words = mode ? &view_mode_words(*mode) : nullptr;
+    if (words == nullptr || words->grey == words->source) {
+      refuse(res, 400, "mode names a view drawn from one picture: grey or source");
+      return false;
+    }
+    view.shows = *mode;
+  }
   Region& r = view.region;
   return read_numbers(req, res,
                       {{"x", &r.x},
@@ -146,6 +155,12 @@ void get_asset(Site&, const httplib::Request& req, httplib::Response& res) {
   if (a == nullptr) return refuse(res, 404, "no such page");
   res.set_header("Cache-Control", "no-store");
   res.set_content(std::string(a->bytes), std::string(a->content_type).c_str());
+}
+
+// The host's words for the page, an ES module made from its tables.
+void get_words(Site&, const httplib::Request&, httplib::Response& res) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(page_words_module(), "text/javascript");
 }
 
 void get_state(Site& site, const httplib::Request&, httplib::Response& res) { send_json(res, site.live.state()); }
@@ -350,6 +365,8 @@ const Route kRoutes[] = {
     {"GET", "/view.js", false, get_asset},
     {"GET", "/play.js", false, get_asset},
     {"GET", "/events.js", false, get_asset},
+    {"GET", "/page.js", false, get_asset},
+    {"GET", "/words.js", false, get_words},
     {"GET", "/app.css", false, get_asset},
     {"GET", "/api/state", false, get_state},
     {"GET", "/api/panel.rgba", false, get_panel},

@@ -74,9 +74,8 @@ function wrongPixel(view, source, low, high, invert) {
 // the image lies, as RGBA bytes row after row.
 async function shownAtOneToOne(page) {
   return page.evaluate(async () => {
-    await refetchView();
-    while (viewFetching) await new Promise((resolve) => setTimeout(resolve, 10));
-    const at = placed(window.mlViewer.grey, frameDevice());
+    await window.mlPage.viewSettled();
+    const at = window.mlPage.placed(window.mlViewer.grey, window.mlPage.frameDevice());
     const c = document.getElementById('view');
     return Array.from(c.getContext('2d').getImageData(at.x, at.y, at.w, at.h).data);
   });

@@ -56,8 +56,8 @@ test.describe.serial('the live host', () => {
     expect(via).toEqual(Array(5).fill('socket'));
     // The steps' replies brought only the panel's changed rectangles; the
     // canvas they were painted into is the host's panel, pixel for pixel.
-    expect(await page.evaluate(() => heldPanel)).toBeGreaterThan(0);
-    const hostPanel = await rgba(page, `/api/panel.rgba?scale=${await page.evaluate(() => SCALE)}`);
+    expect(await page.evaluate(() => window.mlPage.heldPanel)).toBeGreaterThan(0);
+    const hostPanel = await rgba(page, `/api/panel.rgba?scale=${await page.evaluate(() => window.mlPage.scale)}`);
     const drawnPanel = await page.evaluate(() => {
       const c = document.getElementById('panel');
       return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
@@ -67,8 +67,8 @@ test.describe.serial('the live host', () => {
     // rectangle; to one that holds none, the whole panel. The clip goes
     // back where it was.
     const patchOf = (lines, since) => page.evaluate(async ([l, s]) => {
-      const r = await fetch(`/api/steps?pictures&scale=${SCALE}&since=${s}&x=0&y=0&w=1&h=1&width=1&height=1`,
-        { method: 'POST', headers: { 'X-Client': client, 'Content-Type': 'text/plain' }, body: l });
+      const r = await fetch(`/api/steps?pictures&scale=${window.mlPage.scale}&since=${s}&x=0&y=0&w=1&h=1&width=1&height=1`,
+        { method: 'POST', headers: { 'X-Client': window.mlPage.client, 'Content-Type': 'text/plain' }, body: l });
       const d = new DataView(await r.arrayBuffer());
       const at = (k) => d.getUint32(4 + d.getUint32(0, true) + 4 * k, true);
       return { id: at(0), width: at(1), height: at(2), w: at(5), h: at(6) };
@@ -101,7 +101,7 @@ test.describe.serial('the live host', () => {
       window.addEventListener('pointermove', () => window.mlMoveDispatched.push(performance.now()), { capture: true });
     });
     const box = await page.locator('.control[data-id="1"]').boundingBox();
-    const y = box.y + box.height / 2, scale = await page.evaluate(() => SCALE);
+    const y = box.y + box.height / 2, scale = await page.evaluate(() => window.mlPage.scale);
     let x = box.x + 10;
     await page.mouse.move(x, y);
     await page.mouse.down();

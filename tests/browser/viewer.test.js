@@ -9,8 +9,7 @@ const { startHost, rgba, level, shownAtOneToOne, writeProject, work } = require(
 // Waits until the page's view has fetched what the frame shows now.
 async function settled(page) {
   await page.evaluate(async () => {
-    await refetchView();
-    while (viewFetching) await new Promise((resolve) => setTimeout(resolve, 10));
+    await window.mlPage.viewSettled();
   });
 }
 
@@ -48,7 +47,7 @@ test.describe.serial('the view of the sample', () => {
     const box = await page.locator('#view').boundingBox();
     const cursor = { x: box.x + box.width / 2 + 37, y: box.y + box.height / 2 - 11 };
     await page.mouse.move(cursor.x, cursor.y);
-    const under = (at = cursor) => page.evaluate(([x, y]) => imagePoint(framePoint({ clientX: x, clientY: y })), [at.x, at.y]);
+    const under = (at = cursor) => page.evaluate(([x, y]) => window.mlPage.imagePoint(window.mlPage.framePoint({ clientX: x, clientY: y })), [at.x, at.y]);
     const before = await under();
     await page.keyboard.press('1');
     for (let i = 0; i < 3; ++i) await page.mouse.wheel(0, -100);
@@ -58,7 +57,7 @@ test.describe.serial('the view of the sample', () => {
     await settled(page);
     // Above 1:1 each image pixel is a square of 8 x 8 equal screen pixels, no smoothing.
     const shot = await screenshotOfView(page);
-    const at = await page.evaluate(() => placed(window.mlViewer.grey, frameDevice()));
+    const at = await page.evaluate(() => window.mlPage.placed(window.mlViewer.grey, window.mlPage.frameDevice()));
     const x0 = at.x + 8 * 3, y0 = at.y + 8 * 3;
     const px = (x, y) => shot.data.slice((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3).join(',');
     for (let j = 0; j < 8; ++j) for (let i = 0; i < 8; ++i) expect(px(x0 + i, y0 + j)).toBe(px(x0, y0));
@@ -109,7 +108,7 @@ test.describe.serial('the view of the sample', () => {
     await page.keyboard.press('t');
     const handle = page.locator('#wipe-handle');
     await expect(handle).toBeVisible();
-    const at = await page.evaluate(() => placed(window.mlViewer.grey, frameDevice()));
+    const at = await page.evaluate(() => window.mlPage.placed(window.mlViewer.grey, window.mlPage.frameDevice()));
     const frame = await page.locator('#view').boundingBox(), grip = await handle.boundingBox();
     await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
     await page.mouse.down();
@@ -176,8 +175,8 @@ test.describe.serial('the view of the sample', () => {
       const call = (op, count) => ({ record: 'call', op, args: count ? { count } : {}, answer: null });
       for (const r of [call('host_update_rect'), call('host_put_block', 10), call('host_put_block', 5), call('host_put_block', 1),
         call('host_update_rect')])
-        addRecord(r);
-      flushRecords();
+        window.mlPage.addRecord(r);
+      window.mlPage.flushRecords();
       return [...document.querySelectorAll('#records li')].slice(-2).map((li) => li.textContent);
     });
     expect(added[0]).toContain('host_put_block ×3 calls, 16 blocks');
@@ -197,14 +196,14 @@ test.describe.serial('the view of the sample', () => {
       tabs.push(tab);
     }
     for (const tab of tabs) await expect(tab.locator('#low')).toHaveText('30');
-    for (const tab of tabs) await tab.evaluate(() => { window.mlLoaded = state.version; });
+    for (const tab of tabs) await tab.evaluate(() => { window.mlLoaded = window.mlPage.state.version; });
     // A step on the first page reaches the last tab through the one stream they share.
     await page.locator('.control[data-id="3"]').click();
     await expect(page.locator('#numbers')).toBeVisible();
     const latest = () => page.evaluate(async () => (await (await fetch('/api/state')).json()).version);
     for (const tab of [tabs[0], tabs[7]])
-      await expect.poll(async () => (await tab.evaluate(() => state.version)) === (await latest())).toBe(true);
-    expect(await tabs[7].evaluate(() => state.version)).toBeGreaterThan(await tabs[7].evaluate(() => window.mlLoaded));
+      await expect.poll(async () => (await tab.evaluate(() => window.mlPage.state.version)) === (await latest())).toBe(true);
+    expect(await tabs[7].evaluate(() => window.mlPage.state.version)).toBeGreaterThan(await tabs[7].evaluate(() => window.mlLoaded));
     await context.close();
     await page.locator('.control[data-id="3"]').click();
   });
@@ -225,7 +224,7 @@ test('one-pixel holes and specks stay visible in the fitted view of a 4K frame',
   await expect.poll(() => page.evaluate(() => window.mlViewer.grey && window.mlViewer.grey.raw.width)).toBeGreaterThan(0);
   await settled(page);
   const shot = await screenshotOfView(page);
-  const at = await page.evaluate(() => placed(window.mlViewer.grey, frameDevice()));
+  const at = await page.evaluate(() => window.mlPage.placed(window.mlViewer.grey, window.mlPage.frameDevice()));
   const middle = at.x + at.w / 2;
   let dark = 0, light = 0;
   for (let y = at.y; y < at.y + at.h; ++y)
@@ -254,7 +253,7 @@ test('playback runs the range back and forth through the plug-in\'s image button
   await page.locator('#play-to').fill('4');
   const seen = [];
   await page.exposeFunction('mlSeen', (n) => seen.push(n));
-  await page.evaluate(() => new MutationObserver(() => window.mlSeen(state.image.number))
+  await page.evaluate(() => new MutationObserver(() => window.mlSeen(window.mlPage.state.image.number))
     .observe(document.getElementById('play-counter'), { childList: true, characterData: true, subtree: true }));
   await page.locator('#play').click();
   await expect.poll(() => page.evaluate(() => window.mlPlayer.frames), { timeout: 20000 }).toBeGreaterThanOrEqual(12);
@@ -275,9 +274,9 @@ test('playback runs the range back and forth through the plug-in\'s image button
     for (let i = 3; i < image.data.length; i += 4) ++histogram[image.data[i]];
     return histogram;
   };
-  for (let n = await page.evaluate(() => state.image.number); n > 1; --n) {
+  for (let n = await page.evaluate(() => window.mlPage.state.image.number); n > 1; --n) {
     await page.keyboard.press('ArrowLeft');
-    await expect.poll(() => page.evaluate(() => state.image.number)).toBe(n - 1);
+    await expect.poll(() => page.evaluate(() => window.mlPage.state.image.number)).toBe(n - 1);
   }
   const now = await page.evaluate(async () => (await fetch('/api/state')).json());
   expect(now.matte.histogram).toEqual(await alphas(1));

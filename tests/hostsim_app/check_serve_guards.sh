@@ -87,6 +87,12 @@ seq 1 20000 | sed 's/.*/click invert/' > "$work/steps.txt"
 expect 411 "steps in chunks" -X POST "${page[@]}" -H "Transfer-Encoding: chunked" --data-binary "@$work/steps.txt" "${url}api/steps"
 [ "$(version)" = "$before" ] || { echo "steps in chunks ran: version $before, then $(version)"; kill "$pid"; exit 1; }
 expect 400 "a readout at a position that is no number" "${url}api/pixel?x=1e3&y=0"
+expect 400 "a view mode drawn from two pictures" "${url}api/view.bytes?mode=wipe&x=0&y=0&w=1&h=1"
+expect 400 "a view mode the host has not" "${url}api/view.bytes?mode=alpha&x=0&y=0&w=1&h=1"
+grep -q "names a view drawn from one picture" "$work/body" || { echo "no reason: $(cat "$work/body")"; kill "$pid"; exit 1; }
+expect 200 "the host's words for the page" "${url}words.js"
+grep -q '^export const VIEW_MODES = Object.freeze(\[{"name":"grey"' "$work/body" ||
+  { echo "words.js lacks the view modes: $(cat "$work/body")"; kill "$pid"; exit 1; }
 expect 400 "a view region that is no number" "${url}api/view.bytes?x=0&y=0&w=99999999999&h=1"
 # The page's socket opens only for the page, at the socket's own address;
 # at most 32 are open at once, and one that never finishes opening is closed.

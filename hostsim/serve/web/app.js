@@ -1,16 +1,17 @@
 // The live host's page: draws the plug-in's panel and the current image as
 // the host has them, and turns the mouse and the keys into session steps.
-'use strict';
+import { $, client, rawPicture, say, setState, state, step } from './page.js';
+import { initPlayback, showCounter, stopPlaying } from './play.js';
+import {
+  framePoint, frameDevice, imagePoint, placed, showGrey, viewSettled, viewShown, viewWindow, windowQuery,
+} from './view.js';
+import { CONTROL_KINDS } from './words.js';
 
-const client = (crypto.randomUUID && crypto.randomUUID()) || String(Math.random()).slice(2);
 // Panel pixels a panel unit, whole for crisp edges: as large as the window's
 // height allows beside the panel's other parts, 2 at 1280 x 720, 4 at 2560 x 1440.
 function panelScaleFor(height) { return height >= 1300 ? 4 : height >= 880 ? 3 : 2; }
 let SCALE = panelScaleFor(window.innerHeight);
-const MINISLIDER = 0x80000;      // the control kind of a minislider
-const $ = (id) => document.getElementById(id);
-
-let state = null;
+const MINISLIDER = CONTROL_KINDS.minislider;
 let offline = false;        // the host has ended: nothing is offered until it is back
 let drawnVersion = -1;
 let drawing = null;              // the drawing running, so that drawings never overlap
@@ -20,8 +21,21 @@ let shownQuestion = null;
 // and the most steps of this page's in flight at once.
 window.mlTimings = [];
 window.mlMostInFlight = 0;
-
-function say(text) { $('status').textContent = text || ''; }
+// For the tests: what the page holds, read as it is now.
+window.mlPage = {
+  get state() { return state; },
+  get scale() { return SCALE; },
+  get heldPanel() { return heldPanel; },
+  get ownSteps() { return ownSteps; },
+  client,
+  placed,
+  frameDevice,
+  framePoint,
+  imagePoint,
+  viewSettled,
+  addRecord: (r) => addRecord(r),
+  flushRecords: () => flushRecords(),
+};
 
 // A JSON reply of the host's (request), a refusal's reason said on the status line.
 function jsonReply(path, response) {
@@ -51,7 +65,7 @@ async function steps(lines, { untilOnScreen = true, input } = {}) {
     const reply = await postSteps(lines);
     if (reply.ok) say('');
     if (reply.state) {
-      state = reply.state;
+      setState(reply.state);
       if (reply.pictures) await draw(state.version, async () => reply.pictures, untilOnScreen);
       await render();
     } else {
@@ -161,14 +175,6 @@ async function postSteps(lines) {
   return { ok: response.ok, status: response.status, via, ...reply, pictures: { panel, view } };
 }
 
-// Raw bytes of the host's, their size and channels in headers.
-async function rawPicture(url) {
-  const response = await fetch(url, { cache: 'no-store' });
-  const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-  const channels = Number(response.headers.get('X-Channels') || 4);
-  return { bytes: new Uint8Array(await response.arrayBuffer()), width, height, channels };
-}
-
 // The panel's RGBA bytes as an ImageData; null when it has no pixels.
 function toImage(buffer, width, height) {
   return width > 0 && height > 0 ? new ImageData(new Uint8ClampedArray(buffer), width, height) : null;
@@ -248,7 +254,7 @@ async function draw(version, pictures, untilOnScreen = true) {
 async function refresh() {
   const response = await fetch('/api/state', { cache: 'no-store' }).catch(() => null);
   if (!response) return;  // the event stream says when the host is back
-  state = await response.json();
+  setState(await response.json());
   await render();
 }
 
@@ -305,19 +311,19 @@ function layOutControls() {
     if (c.kind === MINISLIDER) {
       dragToSlide(el, name);
       el.addEventListener('keydown', (e) => {
-        const step = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1 }[e.key];
-        if (!step) return;
+        const by = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1 }[e.key];
+        if (!by) return;
         e.preventDefault();
         e.stopPropagation();
-        steps(`slide ${name} ${e.shiftKey ? step * 10 : step}`, { input: e.timeStamp });
+        steps(step('slide', name, e.shiftKey ? by * 10 : by), { input: e.timeStamp });
       });
     } else {
-      el.addEventListener('click', () => steps(`click ${name}`));
+      el.addEventListener('click', () => steps(step('click', name)));
       el.addEventListener('keydown', (e) => {
         if (e.key !== 'Enter' && e.key !== ' ') return;
         e.preventDefault();
         e.stopPropagation();
-        steps(`click ${name}`);
+        steps(step('click', name));
       });
     }
     layer.appendChild(el);
@@ -335,12 +341,12 @@ function dragToSlide(el, control) {
   async function pump() {
     if (running || pending === 0) return;
     running = true;
-    const step = pending, input = firstMove;
+    const by = pending, input = firstMove;
     pending = 0;
     // The next step goes once this one is drawn: its picture goes on screen
     // with the next frame all the same, and the host starts on the moves
     // made meanwhile a frame sooner.
-    await steps(`slide ${control} ${step}`, { untilOnScreen: false, input });
+    await steps(step('slide', control, by), { untilOnScreen: false, input });
     running = false;
     pump();
   }
@@ -521,11 +527,14 @@ for (const tab of document.querySelectorAll('.tabs button')) {
 
 // ---- the host's own buttons and keys ----
 
+// The panel opened as the host opens it, and closed as it closes it.
+const OPEN_PANEL = [step('parameters', 0), step('event', 'opened')].join('\n');
+const CLOSE_PANEL = [step('event', 'close-a'), step('event', 'closed')].join('\n');
 $('open-panel').addEventListener('click', () =>
-  steps(state.lifecycle === 'no-record' ? 'open\nparameters 0\nevent opened' : 'parameters 0\nevent opened'));
-$('close-panel').addEventListener('click', () => steps('event close-a\nevent closed'));
-$('undo').addEventListener('click', () => steps('undo'));
-$('about').addEventListener('click', () => steps('about'));
+  steps(state.lifecycle === 'no-record' ? `${step('open')}\n${OPEN_PANEL}` : OPEN_PANEL));
+$('close-panel').addEventListener('click', () => steps(CLOSE_PANEL));
+$('undo').addEventListener('click', () => steps(step('undo')));
+$('about').addEventListener('click', () => steps(step('about')));
 $('report').addEventListener('click', async () => {
   const reply = await post('/api/report', '');
   if (reply.ok) window.open(reply.report, '_blank');
@@ -546,27 +555,28 @@ window.addEventListener('resize', () => {
 // A new preference is read when the panel opens: the panel reopens in it.
 $('language').addEventListener('change', (e) => {
   const name = [...e.target.value].map((c) => (c.charCodeAt(0) > 127 ? `\\x${c.charCodeAt(0).toString(16).toUpperCase()}` : c)).join('');
-  const reopen = state.panel.open ? 'event close-a\nevent closed\nparameters 0\nevent opened' : '';
-  steps(`prefer ${name}\n${reopen}`);
+  const reopen = state.panel.open ? `${CLOSE_PANEL}\n${OPEN_PANEL}` : '';
+  steps(`${step('prefer', name)}\n${reopen}`);
 });
 
 document.addEventListener('keydown', (e) => {
   if (document.querySelector('dialog[open]') || e.target.matches('input, select')) return;
   const n = e.shiftKey ? 10 : 1;
+  const click = (control) => step('click', control), slide = (control, by) => step('slide', control, by);
   const keys = {
-    ArrowLeft: `click prev-image`, ArrowRight: `click next-image`, ArrowUp: `click layer-up`,
-    ArrowDown: `click layer-down`, i: `click invert`, s: `click save`, w: `click write`,
-    z: 'undo', '[': `slide start -${n}`, ']': `slide start ${n}`, '{': `slide start -${n}`,
-    '}': `slide start ${n}`, ';': `slide end -${n}`, "'": `slide end ${n}`,
-    ':': `slide end -${n}`, '"': `slide end ${n}`, '-': `slide shift -${n}`,
-    '=': `slide shift ${n}`, _: `slide shift -${n}`, '+': `slide shift ${n}`,
+    ArrowLeft: click('prev-image'), ArrowRight: click('next-image'), ArrowUp: click('layer-up'),
+    ArrowDown: click('layer-down'), i: click('invert'), s: click('save'), w: click('write'),
+    z: step('undo'), '[': slide('start', -n), ']': slide('start', n), '{': slide('start', -n),
+    '}': slide('start', n), ';': slide('end', -n), "'": slide('end', n),
+    ':': slide('end', -n), '"': slide('end', n), '-': slide('shift', -n),
+    '=': slide('shift', n), _: slide('shift', -n), '+': slide('shift', n),
   };
-  const step = keys[e.key] || keys[e.key.toLowerCase()];
-  if (!step) return;
+  const line = keys[e.key] || keys[e.key.toLowerCase()];
+  if (!line) return;
   e.preventDefault();
   // The panel's keys act on the panel: with it closed they are not offered.
-  if (step !== 'undo' && state && state.lifecycle !== 'panel-open') return say('the panel is not open: open it first');
-  steps(step, { input: e.timeStamp });
+  if (line !== keys.z && state && state.lifecycle !== 'panel-open') return say('the panel is not open: open it first');
+  steps(line, { input: e.timeStamp });
 });
 
 // ---- what happens elsewhere: steps from another page, records, questions, messages ----
@@ -615,7 +625,7 @@ async function hostAnswers() {
   const response = await fetch('/api/state', { cache: 'no-store' }).catch(() => null);
   if (!response || !response.ok) return false;
   if (ownSteps === 0) {
-    state = await response.json();
+    setState(await response.json());
     await render();
   }
   return true;
@@ -643,10 +653,11 @@ async function streamLost() {
 }
 
 function start() {
+  initPlayback(steps);
   listen({
     state: (data) => {
       if (ownSteps > 0) return;  // the reply to this page's own step draws it
-      state = JSON.parse(data);
+      setState(JSON.parse(data));
       render();
     },
     record: (data) => addRecord(JSON.parse(data)),

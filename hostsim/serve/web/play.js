@@ -2,7 +2,7 @@
 // next and previous image buttons, so that what plays is what it draws, at
 // up to 24 images a second, back and forth over a chosen range (at an end it
 // plays the other way).
-'use strict';
+import { $, say, state, step } from './page.js';
 
 const FRAME_MS = 1000 / 24;
 const player = { on: false, direction: 1, frames: 0, times: [] };
@@ -21,14 +21,14 @@ function playRange() {
   return from <= to ? [from, to] : [to, from];
 }
 
-function showCounter() {
+export function showCounter() {
   const [from, to] = playRange();
   const t = player.times;
   const rate = t.length > 1 ? ((t.length - 1) * 1000) / (t[t.length - 1] - t[0]) : 0;
   $('play-counter').textContent = `image ${state.image.number} of ${from}–${to}` + (player.on && rate ? ` · ${rate.toFixed(1)} a second` : '');
 }
 
-async function play() {
+async function play(steps) {
   if (!state || state.lifecycle !== 'panel-open') return say('the panel is not open: open it first');
   const [from, to] = playRange();
   if (from === to) return say('the range to play holds one image: widen it');
@@ -45,7 +45,7 @@ async function play() {
     const n = state.image.number;
     if (n >= high) player.direction = -1;
     else if (n <= low) player.direction = 1;
-    const reply = await steps(player.direction > 0 ? 'click next-image' : 'click prev-image', { untilOnScreen: false });
+    const reply = await steps(step('click', player.direction > 0 ? 'next-image' : 'prev-image'), { untilOnScreen: false });
     if (!reply.ok || state.question) break;
     ++player.frames;
     player.times.push(performance.now());
@@ -59,18 +59,21 @@ async function play() {
   stopPlaying();
 }
 
-function stopPlaying() {
+export function stopPlaying() {
   player.on = false;
   $('play').textContent = 'Play';
   $('play').setAttribute('aria-pressed', 'false');
   if (state) showCounter();
 }
 
-$('play').addEventListener('click', () => (player.on ? stopPlaying() : play()));
-for (const id of ['play-from', 'play-to']) $(id).addEventListener('change', () => state && showCounter());
-document.addEventListener('keydown', (e) => {
-  if (document.querySelector('dialog[open]') || e.target.matches('input, select') || e.key.toLowerCase() !== 'p') return;
-  e.preventDefault();
-  if (player.on) stopPlaying();
-  else play();
-});
+// The Play button and the p key, playing through the page's steps.
+export function initPlayback(steps) {
+  $('play').addEventListener('click', () => (player.on ? stopPlaying() : play(steps)));
+  for (const id of ['play-from', 'play-to']) $(id).addEventListener('change', () => state && showCounter());
+  document.addEventListener('keydown', (e) => {
+    if (document.querySelector('dialog[open]') || e.target.matches('input, select') || e.key.toLowerCase() !== 'p') return;
+    e.preventDefault();
+    if (player.on) stopPlaying();
+    else play(steps);
+  });
+}

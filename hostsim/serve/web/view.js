@@ -3,8 +3,11 @@
 // wipe), and the pixels drawn pure black and pure white marked. The host
 // sends only the region in the frame: reduced to the frame's pixels below
 // 1:1 (by the extremes of each block, so one-pixel holes and specks stay),
-// whole above it, where the page enlarges it pixel by pixel.
-'use strict';
+// whole above it, where the page enlarges it pixel by pixel. What the view
+// shows is one of the host's view modes (words.js): each is drawn from the
+// grey view, the source, or both with a wipe between them.
+import { $, rawPicture, state } from './page.js';
+import { VIEW_MODES } from './words.js';
 
 const ZOOMS = [1 / 32, 1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8, 16, 32];
 // The clip marks, as RGBA words in the canvas's byte order (R first): the
@@ -16,7 +19,7 @@ const CLIPPED_WHITE = 0xFF2828FF;  // R 0xFF, G 0x28, B 0x28
 const viewer = {
   zoom: null,       // device pixels an image pixel; null: fit the frame
   cx: 0, cy: 0,     // the image point at the frame's centre, when not fitting
-  mode: 'grey',     // grey, source or wipe
+  mode: VIEW_MODES[0],  // one of the host's view modes: { name, label, shows }
   wipe: 0.5,        // where the wipe is, a fraction of the frame's width
   clips: false,     // the clipped pixels marked
   grey: null,       // the grey view as last drawn: { raw, win, zoom, canvas }
@@ -28,7 +31,7 @@ window.mlViewer = viewer;  // for the tests
 
 function imageSize() { return state ? { width: state.image.width, height: state.image.height } : { width: 0, height: 0 }; }
 
-function frameDevice() {
+export function frameDevice() {
   const frame = $('view-frame'), ratio = window.devicePixelRatio || 1;
   return { width: Math.max(1, Math.round(frame.clientWidth * ratio)), height: Math.max(1, Math.round(frame.clientHeight * ratio)), ratio };
 }
@@ -47,7 +50,7 @@ function centre() {
 
 // The region of the image in the frame, in whole pixels, and the size the
 // host sends it at: the frame's pixels below 1:1, its own above.
-function viewWindow() {
+export function viewWindow() {
   const s = imageSize(), f = frameDevice(), z = zoomNow(), c = centre();
   const x0 = Math.max(0, Math.floor(c.x - f.width / (2 * z))), y0 = Math.max(0, Math.floor(c.y - f.height / (2 * z)));
   const x1 = Math.min(s.width, Math.ceil(c.x + f.width / (2 * z))), y1 = Math.min(s.height, Math.ceil(c.y + f.height / (2 * z)));
@@ -56,7 +59,7 @@ function viewWindow() {
   return { x: x0, y: y0, w, h, fitW, fitH, zoom: z };
 }
 
-function windowQuery(win) { return `x=${win.x}&y=${win.y}&w=${win.w}&h=${win.h}&width=${win.fitW}&height=${win.fitH}`; }
+export function windowQuery(win) { return `x=${win.x}&y=${win.y}&w=${win.w}&h=${win.h}&width=${win.fitW}&height=${win.fitH}`; }
 
 // The RGBA word of each grey level, least significant byte red: opaque grey,
 // or with the levels drawn pure black and pure white marked.
@@ -121,7 +124,7 @@ function toCanvas(raw, marked, reuse) {
 
 // Where a layer lands in the frame: below 1:1, at the zoom it was made for,
 // its pixels one to one with the frame's, so that none is dropped.
-function placed(layer, f) {
+export function placed(layer, f) {
   const z = zoomNow(), c = centre();
   const x = Math.round((layer.win.x - c.x) * z + f.width / 2), y = Math.round((layer.win.y - c.y) * z + f.height / 2);
   const exact = z < 1 && Math.abs(layer.zoom - z) < 1e-9;
@@ -142,13 +145,17 @@ function checkerPattern(ctx) {
 
 // The frame drawn from the layers it has: the grey view left of the split,
 // the source over a checkerboard right of it.
+// Which of the pictures the mode is drawn from.
+const shows = (picture) => viewer.mode.shows.includes(picture);
+
 function drawView() {
   const canvas = $('view'), f = frameDevice();
   if (canvas.width !== f.width || canvas.height !== f.height) { canvas.width = f.width; canvas.height = f.height; }
   const ctx = canvas.getContext('2d');
   ctx.imageSmoothingEnabled = false;
   ctx.clearRect(0, 0, f.width, f.height);
-  const split = viewer.mode === 'wipe' ? Math.round(viewer.wipe * f.width) : viewer.mode === 'source' ? 0 : f.width;
+  const both = shows('grey') && shows('source');
+  const split = both ? Math.round(viewer.wipe * f.width) : shows('grey') ? f.width : 0;
   const part = (layer, x0, x1, under) => {
     if (!layer || x1 <= x0) return;
     const at = placed(layer, f);
@@ -161,9 +168,9 @@ function drawView() {
     ctx.restore();
   };
   part(viewer.grey, 0, split, false);
-  if (viewer.mode !== 'grey') part(viewer.source, split, f.width, true);
+  if (shows('source')) part(viewer.source, split, f.width, true);
   const handle = $('wipe-handle');
-  handle.hidden = viewer.mode !== 'wipe';
+  handle.hidden = !both;
   handle.style.left = `${split / f.ratio}px`;
   $('zoom-level').textContent = zoomLabel();
 }
@@ -175,7 +182,7 @@ function zoomLabel() {
 }
 
 // A grey view from the host: kept with the region it shows, and drawn.
-function showGrey(raw) {
+export function showGrey(raw) {
   viewer.grey = { raw, win: raw.win, zoom: raw.win.zoom, canvas: toCanvas(raw, viewer.clips, viewer.grey && viewer.grey.canvas) };
   ++greyEpoch;
   drawView();
@@ -185,15 +192,15 @@ let greyEpoch = 0;
 
 // After the state moves on: the source again when it is shown, and the
 // readout of the pixel under a cursor that stayed.
-function viewShown() {
-  if (viewer.mode !== 'grey') fetchSource(viewer.grey ? viewer.grey.win : viewWindow());
+export function viewShown() {
+  if (shows('source')) fetchSource(viewer.grey ? viewer.grey.win : viewWindow());
 }
 
 async function fetchSource(win) {
   const key = `${state.version}|${windowQuery(win)}`;
   if (key === viewer.sourceKey) return;
   viewer.sourceKey = key;
-  const raw = await rawPicture(`/api/view.bytes?source&${windowQuery(win)}`).catch(() => null);
+  const raw = await rawPicture(`/api/view.bytes?mode=source&${windowQuery(win)}`).catch(() => null);
   if (!raw || key !== viewer.sourceKey) return;
   viewer.source = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false, viewer.source && viewer.source.canvas) };
   drawView();
@@ -215,7 +222,7 @@ async function refetchView() {
       if (!raw) break;
       if (epoch !== greyEpoch) { viewStale = true; continue; }
       showGrey({ ...raw, win });
-      if (viewer.mode !== 'grey') await fetchSource(win);
+      if (shows('source')) await fetchSource(win);
     } while (viewStale);
   } finally {
     viewFetching = false;
@@ -223,6 +230,12 @@ async function refetchView() {
 }
 
 // ---- zoom and pan ----
+
+// Once the view has fetched what the frame shows now.
+export async function viewSettled() {
+  await refetchView();
+  while (viewFetching) await new Promise((resolve) => setTimeout(resolve, 10));
+}
 
 function clampCentre() {
   const s = imageSize();
@@ -258,12 +271,12 @@ function zoomStep(direction, at) {
   if (next >= fitted) zoomTo(next, at);
 }
 
-function framePoint(e) {
+export function framePoint(e) {
   const r = $('view').getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
   return { x: (e.clientX - r.left) * ratio, y: (e.clientY - r.top) * ratio };
 }
 
-function imagePoint(p) {
+export function imagePoint(p) {
   const f = frameDevice(), z = zoomNow(), c = centre();
   return { x: Math.floor(c.x + (p.x - f.width / 2) / z), y: Math.floor(c.y + (p.y - f.height / 2) / z) };
 }
@@ -327,9 +340,9 @@ function readAgain() { if (viewer.pointer) readout(imagePoint(viewer.pointer)); 
 
 // ---- grey, source, wipe; the clipped pixels ----
 
-function show(mode) {
-  viewer.mode = mode;
-  $('show').value = mode;
+function show(name) {
+  viewer.mode = VIEW_MODES.find((m) => m.name === name) || VIEW_MODES[0];
+  $('show').value = viewer.mode.name;
   drawView();
   viewShown();
 }
@@ -356,17 +369,18 @@ $('zoom-in').addEventListener('click', () => zoomStep(1));
 $('zoom-out').addEventListener('click', () => zoomStep(-1));
 $('fit').addEventListener('click', fit);
 $('one-to-one').addEventListener('click', () => zoomTo(1));
+// The menu of what the view shows, from the host's modes.
+for (const m of VIEW_MODES) $('show').append(new Option(m.label, m.name));
 $('show').addEventListener('change', (e) => show(e.target.value));
 $('clips').addEventListener('change', (e) => markClips(e.target.checked));
 new ResizeObserver(() => { if (state) { drawView(); refetchView(); } }).observe($('view-frame'));
 
-const MODES = ['grey', 'source', 'wipe'];
 document.addEventListener('keydown', (e) => {
   if (document.querySelector('dialog[open]') || e.target.matches('input, select') || e.ctrlKey || e.metaKey || e.altKey) return;
   const at = viewer.pointer || undefined;
   const act = {
     '.': () => zoomStep(1, at), '>': () => zoomStep(1, at), ',': () => zoomStep(-1, at), '<': () => zoomStep(-1, at),
-    f: fit, 1: () => zoomTo(1, at), t: () => show(MODES[(MODES.indexOf(viewer.mode) + 1) % MODES.length]),
+    f: fit, 1: () => zoomTo(1, at), t: () => show(VIEW_MODES[(VIEW_MODES.indexOf(viewer.mode) + 1) % VIEW_MODES.length].name),
     c: () => markClips(!viewer.clips),
   }[e.key.toLowerCase()];
   if (!act) return;

@@ -1,0 +1,40 @@
+#include "hostsim/serve/page_words.h"
+
+#include <nlohmann/json.hpp>
+
+#include "host/panel_interface.h"
+#include "hostsim/engine/session.h"
+#include "hostsim/serve/view_modes.h"
+
+namespace hostsim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json view_modes_json() {
+  Json modes = Json::array();
+  for (const ViewModeWords& m : view_modes()) {
+    Json shows = Json::array();
+    if (m.grey) shows.push_back("grey");
+    if (m.source) shows.push_back("source");
+    modes.push_back({{"name", m.name}, {"label", m.label}, {"shows", shows}});
+  }
+  return modes;
+}
+
+std::string line(const char* name, const Json& value) {
+  return "export const " + std::string(name) + " = Object.freeze(" + value.dump() + ");\n";
+}
+
+}  // namespace
+
+std::string page_words_module() {
+  // The control kinds' values are the interface's: they may move, never change.
+  const Json kinds = {{"button", CTLKIND_BUTTON}, {"minislider", CTLKIND_MINISLIDER}};
+  return "// The live host's words, made by the host from its own tables.\n" + line("CONTROL_KINDS", kinds) +
+         line("VERBS", session_verbs()) + line("CONTROLS", session_controls()) + line("EVENTS", session_events()) +
+         line("VIEW_MODES", view_modes_json());
+}
+
+}  // namespace hostsim

@@ -1,0 +1,29 @@
+// What the page's view shows, in one table: each mode's name and label, and
+// the pictures of the host's it is drawn from. The page builds its choices
+// from the table (page_words.h sends it); the host sends one picture a
+// request, named by a mode that shows that picture alone.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace hostsim {
+
+enum class ViewMode { kGrey, kSource, kWipe };
+
+struct ViewModeWords {
+  ViewMode mode;
+  const char* name;   // as the page and a request's ?mode= name it
+  const char* label;  // as the page's menu shows it
+  bool grey, source;  // the pictures it is drawn from: the plug-in's grey view, the source
+};
+
+std::span<const ViewModeWords> view_modes();
+
+// The mode of that name; nothing for a name no mode has.
+std::optional<ViewMode> view_mode_named(std::string_view name);
+
+const ViewModeWords& view_mode_words(ViewMode mode);
+
+}  // namespace hostsim
