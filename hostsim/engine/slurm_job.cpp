@@ -39,7 +39,9 @@ std::string chunks_script(const SlurmJob& job) {
   return header(job, "The chunks: array task K saves the views of chunk K and writes its report shard.") +
          "# Run one chunk again alone: sbatch --array=K " + shell_word((dir / "chunks.sbatch").string()) +
          "\n#SBATCH --job-name=" + job.name + "\n#SBATCH --array=0-" + std::to_string(job.chunks - 1) +
-         "\n#SBATCH --output=" + (dir / "logs" / "chunk-%a.log").string() +
+         // One log a run of a task, the array's job id first: a task run
+         // again keeps the log of the run that failed beside its own.
+         "\n#SBATCH --output=" + (dir / "logs" / "chunk-%A_%a.log").string() +
          "\n#SBATCH --cpus-per-task=" + std::to_string(job.cpus) + "\n#SBATCH --mem=" + std::to_string(job.memory_mb) +
          "M\nset -euo pipefail\n" + places(job) + "echo \"chunk ${SLURM_ARRAY_TASK_ID} of " +
          std::to_string(job.chunks) + ": its views go to $out, its report shard to $shards\"\nexec " +
@@ -49,7 +51,7 @@ std::string chunks_script(const SlurmJob& job) {
 std::string merge_script(const SlurmJob& job) {
   const fs::path dir(job.dir);
   return header(job, "The merge: the chunks' shards joined into one report; it runs after every chunk succeeded.") +
-         "#SBATCH --job-name=" + job.name + "-merge\n#SBATCH --output=" + (dir / "logs" / "merge.log").string() +
+         "#SBATCH --job-name=" + job.name + "-merge\n#SBATCH --output=" + (dir / "logs" / "merge-%j.log").string() +
          "\n#SBATCH --cpus-per-task=1\nset -euo pipefail\n" + places(job) +
          "echo \"the report of the whole range goes to $out\"\nexec " + command_line(job.merge_command) + "\n";
 }
@@ -58,14 +60,31 @@ std::string submit_script(const SlurmJob& job) {
   const fs::path dir(job.dir);
   const std::string chunks = shell_word((dir / "chunks.sbatch").string()),
                     merge = shell_word((dir / "merge.sbatch").string());
-  return header(job, "Submits the chunks and, after them, the merge. Arguments go to the merge's sbatch (--wait).") +
+  return header(job,
+                "Submits the chunks and, after them, the merge. Arguments go to the merge's sbatch: with --wait this\n"
+                "# ends with the merge's own status, and with 1 when the merge never ran (a chunk failed).") +
          "set -euo pipefail\n" + places(job) + "logs=" + shell_word((dir / "logs").string()) +
          "\nchunks=$(sbatch --parsable " + chunks +
          ")\nchunks=${chunks%%;*}\n"
          "echo \"the chunks are job $chunks: their views go to $out, their logs to $logs\"\n"
          "echo \"the merge waits for them; the report of the whole range goes to $out\"\n"
-         "sbatch --dependency=afterok:\"$chunks\" --kill-on-invalid-dep=yes \"$@\" " +
-         merge + "\n";
+         "status=0\n"
+         "merge=$(sbatch --parsable --dependency=afterok:\"$chunks\" --kill-on-invalid-dep=yes \"$@\" " +
+         merge +
+         ") || status=$?\n"
+         "merge=${merge%%;*}\n"
+         "echo \"Submitted batch job $merge\"\n"
+         "case \" $* \" in\n"
+         "  *\" --wait \"* | *\" -W \"*)\n"
+         "    state=$(scontrol show job \"$merge\" 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -n 1 || true)\n"
+         "    reason=$(scontrol show job \"$merge\" 2>/dev/null | grep -o 'Reason=[^ ]*' | head -n 1 || true)\n"
+         "    if [ \"$state\" != JobState=COMPLETED ]; then\n"
+         "      echo \"the merge did not succeed (${state#JobState=} ${reason#Reason=}): the chunks' logs are in $logs\" >&2\n"
+         "      [ \"$status\" != 0 ] || status=1\n"
+         "    fi\n"
+         "    ;;\n"
+         "esac\n"
+         "exit \"$status\"\n";
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ run_job() {
   [ "$(scontrol show job "${id%%;*}" | grep -o 'ExitCode=[0-9:]*' | head -n 1)" = "ExitCode=0:0" ]
 }
 if run_job "$work/job2/merge.sbatch"; then fail "the merge without chunk 3 succeeded"; fi
-grep -q "frames 1091-1120 (chunk 3): no shard holds them" "$work/job2/logs/merge.log" ||
-  fail "the merge does not name chunk 3's frames: $(cat "$work/job2/logs/merge.log")"
+grep -q "frames 1091-1120 (chunk 3): no shard holds them" "$work"/job2/logs/merge-*.log ||
+  fail "the merge does not name chunk 3's frames: $(cat "$work"/job2/logs/merge-*.log)"
 [ ! -e "$work/killed/report.json" ] || fail "the merge without chunk 3 wrote a report"
 echo "ok: the merge names the missing frames"
 
@@ -93,3 +93,21 @@ run_job "$work/job2/chunks.sbatch" --array=3 || fail "chunk 3 run a second time 
 run_job "$work/job2/merge.sbatch" || fail "the merge run a second time failed"
 sums | diff "$work/before.sums" - >/dev/null || fail "running chunk 3 and the merge again changed files"
 echo "ok: a chunk and the merge run twice give the same files"
+
+# Every chunk failing (the frames gone after the job was written): submit
+# --wait ends non-zero and says why the merge never ran; a chunk run again
+# keeps the failed run's log beside its own.
+"${matte[@]}" --chunk 100 --emit slurm "$work/job3" --out "$work/failed" 2>"$work/emit3.log"
+mv "$work/shot" "$work/shot-away"
+status=0
+"$work/job3/submit" --wait >"$work/submit3.log" 2>"$work/submit3.err" || status=$?
+[ "$status" != 0 ] || fail "submit --wait exits 0 when every chunk failed"
+grep -q "the merge did not succeed (CANCELLED DependencyNeverSatisfied)" "$work/submit3.err" ||
+  fail "submit --wait does not say why the merge did not run: $(cat "$work/submit3.err")"
+run_job "$work/job3/chunks.sbatch" --array=0 && fail "chunk 0 without its frames succeeded"
+logs=$(find "$work/job3/logs" -name 'chunk-*_0.log' | wc -l)
+[ "$logs" = 2 ] || fail "chunk 0's two runs left $logs logs: $(ls "$work/job3/logs")"
+grep -l "is not a folder\|does not exist\|cannot" "$work"/job3/logs/chunk-*_0.log | wc -l | grep -qx 2 ||
+  fail "a chunk's log does not hold its error: $(cat "$work"/job3/logs/chunk-*_0.log)"
+mv "$work/shot-away" "$work/shot"
+echo "ok: every chunk failing, submit --wait exits $status and says why; a rerun keeps the failed run's log"
