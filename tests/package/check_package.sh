@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packages as a user gets them. The Debian package: installed with
 # apt-get, hostsim matte run from the installed path on the sample project it
-# ships, removed, nothing of it left. The Windows archive: unzipped, its
+# ships, removed, nothing of it left (skipped where mattelens is installed
+# already: the test never touches a package it did not put there). The Windows archive: unzipped, its
 # checksums hold, the DLL exports exactly the eight entry points, and the
 # portable runner plays the tour under wine against it.
 #
@@ -43,7 +44,13 @@ fi
 (cd "$native" && cpack > "$work/cpack-deb.log" 2>&1) || { cat "$work/cpack-deb.log"; exit 1; }
 deb=$(ls "$native"/package/mattelens_"$version"_*.deb)
 export DEBIAN_FRONTEND=noninteractive
-dpkg-query -W mattelens > /dev/null 2>&1 && apt-get remove --purge -y -q mattelens > /dev/null
+# A mattelens this machine has already (installed, or its settings kept) is
+# the user's: the test installs and removes only a package it put there.
+status=$(dpkg-query -W -f='${Status}' mattelens 2>/dev/null || true)
+if [ -n "$status" ] && [ "${status##* }" != not-installed ]; then
+  echo "skipped the Debian package: mattelens is on this machine already ($status), and the test leaves it as it is"
+  exit 77
+fi
 apt-get install -y -q "$deb" > "$work/install.log" 2>&1 || { tail -20 "$work/install.log"; exit 1; }
 dpkg -L mattelens > "$work/files"
 trap 'apt-get remove --purge -y -q mattelens > /dev/null 2>&1 || true; wineserver -w 2>/dev/null || true' EXIT
