@@ -64,4 +64,20 @@ for session in "$root"/examples/sessions/*.session; do
   fi
   if [ "$same" = 1 ]; then echo "$name: $(wc -l < "$work/native/$name.jsonl") host calls, identical"; fi
 done
+# matte under wine on a Unix path, as a user there gives it: a path, never
+# taken for a Windows-style option; its report as its help says.
+if wine "$exe" matte "$work/project" --plugin "$dll" --frames 1-2 --report --out "$work/wine/matte" \
+  > "$work/wine-matte.list" 2> "$work/wine-matte.log"; then
+  for f in fg.00001.tga fg.00002.tga report.html report.json report.csv; do
+    [ -s "$work/wine/matte/$f" ] || { echo "matte under wine wrote no $f"; status=1; }
+  done
+  help=$(wine "$exe" matte --help 2>/dev/null | tr -d '\r')
+  grep -q "report.junit.xml too" <<<"$help" && [ ! -e "$work/wine/matte/report.junit.xml" ] ||
+    { echo "matte --help under wine does not say what --report writes"; status=1; }
+  [ "$status" = 1 ] || echo "matte under wine: a Unix path taken as the frames, the report its help names"
+else
+  echo "matte under wine on a Unix path failed:"
+  cat "$work/wine-matte.log"
+  status=1
+fi
 exit $status

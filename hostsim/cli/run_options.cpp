@@ -63,7 +63,19 @@ CLI::Option* add_run_options(CLI::App& run, RunConfig& o) {
   return image_mode;
 }
 
+namespace {
+
+// Only -x and --name are options: on Windows the library would also take
+// /name for one, and with it a Unix path such as /shots/x given under wine.
+void unix_style_options(CLI::App& app) {
+  app.allow_windows_style_options(false);
+  for (CLI::App* sub : app.get_subcommands({})) unix_style_options(*sub);
+}
+
+}  // namespace
+
 int parse_command_line(CLI::App& app, int argc, char** argv) {
+  unix_style_options(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

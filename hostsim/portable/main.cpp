@@ -34,6 +34,13 @@ int main(int argc, char** argv) {
   hostsim::add_matte_options(*matte, m)
       ->description("The format of the files: this build writes tga")
       ->check(CLI::IsMember({"tga"}));
+  // This build writes the report without its JUnit file and its pictures:
+  // it has no XML library and no PNG encoder.
+  for (CLI::App* command : {run, matte})
+    command->get_option("--report")
+        ->description(
+            "Write the matte report of the frames saved and written: OUT/report.html (its contact sheet without "
+            "pictures in this build), report.json and report.csv; the native hostsim writes report.junit.xml too");
   if (const int status = hostsim::parse_command_line(app, argc, argv); status >= 0) return status;
   if (version.asked) return hostsim::print_versions(version);
   if (app.get_subcommands().empty()) {
