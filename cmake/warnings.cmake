@@ -12,12 +12,16 @@ function(mattelens_warnings target)
     -Wnull-dereference
     -Wformat=2 -Wno-format-nonliteral  # checked formats; the message templates are data
   )
-  # GCC 12 warns wrongly about std::string concatenation (its bug 105329),
-  # at -O3 and on the i686 target above all.
+  # GCC 12 warns wrongly about std::string concatenation and assignment
+  # (its bugs 105329 and 105651), at -O3 and on the i686 target above all.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    target_link_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
   endif()
+  # With link-time optimisation the code is compiled again when linked, and
+  # warned about then: errors there too.
   if(MATTELENS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    target_link_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
