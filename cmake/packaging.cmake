@@ -7,9 +7,11 @@ include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME mattelens)
 set(CPACK_PACKAGE_VENDOR "The mattelens developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The alpha channel as a grey picture: a filter plug-in and its substitute host")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alpha channel as a grey picture: a filter plug-in and its substitute host")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# Who answers for the package, as its control file and changelog name them.
+set(MATTELENS_MAINTAINER "The mattelens developers <developers@mattelens.org>")
 
 if(WIN32)
   install(TARGETS mattelens LIBRARY DESTINATION . RUNTIME DESTINATION .)
@@ -36,6 +38,14 @@ else()
   install(TARGETS mattelens LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mattelens)
   install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # A native package's Debian changelog, compressed without a time stamp.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  install(CODE "execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/changelog
+                                OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)")
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian reports that is so on purpose, each with its reason.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME mattelens)
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
   # The sample project and sessions, for a first run from the installed program.
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -43,8 +53,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The mattelens developers <mattelens@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MATTELENS_MAINTAINER}")
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "hostsim, a substitute host for the mattelens filter plug-in, and the plug-in built natively.\n hostsim matte saves the grey views of a range of frames (PNG, TIFF, EXR, TGA, ...) through the\n real plug-in; hostsim serve shows its panel and the image in a web page on this machine.\n License: MIT.")
+      "hostsim, a substitute host for the mattelens filter plug-in, and the plug-in\n built natively. hostsim matte saves the grey views of a range of frames (PNG,\n TIFF, EXR, TGA, ...) through the real plug-in; hostsim serve shows its panel\n and the image in a web page on this machine.")
 endif()
 include(CPack)

@@ -43,6 +43,10 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
 fi
 (cd "$native" && cpack > "$work/cpack-deb.log" 2>&1) || { cat "$work/cpack-deb.log"; exit 1; }
 deb=$(ls "$native"/package/mattelens_"$version"_*.deb)
+# Debian's own checks of a package, pedantic ones and all: no error, no
+# warning (what is so on purpose is overridden in packaging/lintian-overrides, with its reason).
+lintian -EvI --pedantic --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 ||
+  { echo "lintian finds errors or warnings:"; grep -E '^(E|W):' "$work/lintian.log"; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 # A mattelens this machine has already (installed, or its settings kept) is
 # the user's: the test installs and removes only a package it put there.
@@ -57,6 +61,8 @@ trap 'apt-get remove --purge -y -q mattelens > /dev/null 2>&1 || true; wineserve
 /usr/bin/hostsim --version | grep -qx "hostsim (mattelens) $version" || { echo "the installed hostsim's version"; exit 1; }
 /usr/bin/hostsim --version --plugin /usr/lib/mattelens/mattelens.so | grep -q "version 1.83" ||
   { echo "the installed plug-in's version"; exit 1; }
+man -w hostsim > /dev/null 2>&1 && man -k hostsim | grep -q '^hostsim (1)' ||
+  { echo "the installed manual page is not listed by man -k"; exit 1; }
 examples=/usr/share/doc/mattelens/examples
 (cd "$work" && /usr/bin/hostsim matte "$examples/project" --frames 2-3 --low 10 --high 200 --out "$work/mattes" \
   > "$work/matte.list" 2> "$work/matte.log") || { echo "the installed hostsim matte failed:"; cat "$work/matte.log"; exit 1; }
@@ -72,4 +78,4 @@ while read -r path; do
 done < "$work/files"
 [ ! -d /usr/share/doc/mattelens ] && [ ! -d /usr/lib/mattelens ] || { echo "the package's folders are left"; left=1; }
 [ "$left" = 0 ] || exit 1
-echo "Debian package: $(du -k "$deb" | cut -f1) KiB, installed, matte ran from /usr/bin, removed without a trace"
+echo "Debian package: $(du -k "$deb" | cut -f1) KiB, lintian clean, its manual page listed, installed, matte ran from /usr/bin, removed without a trace"
