@@ -12,10 +12,25 @@ native=$1 win=$2 make_project=$3 root=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
 source "$root/conformance/wine_env.sh"
 
+# Both packages made twice from their builds, linked again in between (the
+# time of a link, of a file): byte for byte the same, as scripts/package
+# makes them with the commit's time.
+export SOURCE_DATE_EPOCH=1767225600
+version=$(cat "$root/VERSION")
+package_twice() {  # package_twice BUILD PACKAGE LINKED...: makes it twice, fails when they differ
+  local build=$1 package=$2 run
+  shift 2
+  for run in 1 2; do
+    (cd "$build" && rm -f "$@" && sleep 1.1 && cmake --build . > "$work/relink.log" 2>&1 && cpack > "$work/cpack.log" 2>&1) ||
+      { cat "$work/relink.log" "$work/cpack.log"; exit 1; }
+    cp "$build/package/$package" "$work/$run-$package"
+  done
+  cmp -s "$work/1-$package" "$work/2-$package" || { echo "$package differs between two packagings"; exit 1; }
+}
+
 # ---- the Windows archive
 require_win32 "$win/mattelens.dll" "$win/hostsim.exe"
-(cd "$win" && cpack > "$work/cpack-win32.log" 2>&1) || { cat "$work/cpack-win32.log"; exit 1; }
-version=$(cat "$root/VERSION")
+package_twice "$win" "mattelens-$version-win32.zip" mattelens.dll hostsim.exe
 zip="$win/package/mattelens-$version-win32.zip"
 mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip")
 shipped="$work/zip/mattelens-$version-win32"
@@ -34,14 +49,15 @@ use_wine "$work"
   --session "$root/examples/sessions/tour.session" --out "$work/tour" > "$work/tour.log" 2>&1) ||
   { echo "the archive's runner failed the tour:"; tail -5 "$work/tour.log"; exit 1; }
 [ "$(find "$work/tour/saved" -name '*.tga' | wc -l)" = 3 ] || { echo "the tour under wine saved no 3 views"; exit 1; }
-echo "win32 archive: $(du -k "$zip" | cut -f1) KiB, checksums hold, 8 exports, the tour plays under wine"
+echo "win32 archive: $(du -k "$zip" | cut -f1) KiB, the same twice, checksums hold, 8 exports, the tour plays under wine"
 
 # ---- the Debian package
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
   echo "skipped the Debian package: installing it needs root and apt-get"
   exit 77
 fi
-(cd "$native" && cpack > "$work/cpack-deb.log" 2>&1) || { cat "$work/cpack-deb.log"; exit 1; }
+package_twice "$native" "mattelens_${version}_$(dpkg --print-architecture).deb" mattelens.so hostsim/app/hostsim \
+  hostsim/app/hostsim.1.gz
 deb=$(ls "$native"/package/mattelens_"$version"_*.deb)
 # Debian's own checks of a package, pedantic ones and all: no error, no
 # warning (what is so on purpose is overridden in packaging/lintian-overrides, with its reason).
@@ -78,4 +94,4 @@ while read -r path; do
 done < "$work/files"
 [ ! -d /usr/share/doc/mattelens ] && [ ! -d /usr/lib/mattelens ] || { echo "the package's folders are left"; left=1; }
 [ "$left" = 0 ] || exit 1
-echo "Debian package: $(du -k "$deb" | cut -f1) KiB, lintian clean, its manual page listed, installed, matte ran from /usr/bin, removed without a trace"
+echo "Debian package: $(du -k "$deb" | cut -f1) KiB, the same twice, lintian clean, its manual page listed, installed, matte ran from /usr/bin, removed without a trace"
