@@ -18,10 +18,12 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt ${PROJECT_BINARY_DIR}/INSTALL.txt @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/INSTALL.txt ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           DESTINATION .)
+  # Four small frames for INSTALL.txt's first command (the sample's top layer, as TGA).
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/packaging/sample/ DESTINATION sample)
   # The checksums of what the archive holds, made where it is staged.
   install(CODE [[
     set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-    file(GLOB shipped RELATIVE "${root}" "${root}/*")
+    file(GLOB_RECURSE shipped RELATIVE "${root}" "${root}/*")
     list(REMOVE_ITEM shipped SHA256SUMS)
     list(SORT shipped)
     set(sums "")

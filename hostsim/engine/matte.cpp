@@ -197,7 +197,8 @@ int run_matte(const MatteRequest& r, const ImageStore& images, Reporter& reporte
   const int status = run_program(run, images, SettingsFormat{}, reporter);
   if (status == kExitSuccess && !shard)
     reporter.tell(Reporter::Level::kInfo,
-                  {"", "the session is in " + run.session + "; this replays it: hostsim run --plugin " +
+                  {"", "the session is in " + run.session + "; this replays it: " +
+                           shell_word(r.program.empty() ? std::string("hostsim") : r.program) + " run --plugin " +
                            shell_word(run.plugin) + " --project " + shell_word(run.project) + " --session " +
                            shell_word(run.session) + " --out " + shell_word((fs::path(run.out) / "replay").string())});
   return status;

@@ -54,9 +54,10 @@ test ! -e "$work/m" && test ! -e "$work/s" || { echo "a refused run wrote someth
 # The line matte prints to replay its session runs as it stands, spaces in the paths and all.
 mkdir -p "$work/with space"
 "$hostsim" matte "$project" --plugin "$plugin" --frames 2-3 --out "$work/with space/mattes" > /dev/null 2> "$work/matte.log"
-replay=$(sed -n 's/^hostsim: the session is in .*; this replays it: hostsim //p' "$work/matte.log")
+replay=$(sed -n 's/^hostsim: the session is in .*; this replays it: //p' "$work/matte.log")
 [ -n "$replay" ] || { echo "no replay line:"; cat "$work/matte.log"; exit 1; }
-eval "\"\$hostsim\" $replay" 2> "$work/replay.log" || { echo "the replay line fails: $replay"; cat "$work/replay.log"; exit 1; }
+# It names this program by its path: it runs from any folder, hostsim on the PATH or not.
+(cd / && eval "$replay") 2> "$work/replay.log" || { echo "the replay line fails: $replay"; cat "$work/replay.log"; exit 1; }
 
 # Another channel order gives the same grey views.
 "$hostsim" run --plugin "$plugin" --project "$project" --session "$session" --out "$work/bgra" --channel-order bgra 2>/dev/null

@@ -38,7 +38,8 @@ for f in mattelens.dll hostsim.exe INSTALL.txt LICENSE SHA256SUMS; do
   [ -f "$shipped/$f" ] || { echo "the archive has no $f"; exit 1; }
 done
 (cd "$shipped" && sha256sum --quiet -c SHA256SUMS) || { echo "the archive's checksums do not hold"; exit 1; }
-[ "$(wc -l < "$shipped/SHA256SUMS")" = "$(($(ls "$shipped" | wc -l) - 1))" ] || { echo "SHA256SUMS leaves a file out"; exit 1; }
+[ "$(wc -l < "$shipped/SHA256SUMS")" = "$(cd "$shipped" && find . -type f ! -name SHA256SUMS | wc -l)" ] ||
+  { echo "SHA256SUMS leaves a file out"; exit 1; }
 exports=$(i686-w64-mingw32-objdump -p "$shipped/mattelens.dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
   awk 'NR>1 && NF {print $NF}' | sort | tr '\n' ' ')
 [ "$exports" = "PI_About PI_Close PI_Finish PI_Msg PI_Open PI_Parameters PI_Start PI_Work " ] ||
@@ -49,7 +50,18 @@ use_wine "$work"
   --session "$root/examples/sessions/tour.session" --out "$work/tour" > "$work/tour.log" 2>&1) ||
   { echo "the archive's runner failed the tour:"; tail -5 "$work/tour.log"; exit 1; }
 [ "$(find "$work/tour/saved" -name '*.tga' | wc -l)" = 3 ] || { echo "the tour under wine saved no 3 views"; exit 1; }
-echo "win32 archive: $(du -k "$zip" | cut -f1) KiB, the same twice, checksums hold, 8 exports, the tour plays under wine"
+# INSTALL.txt's commands, as written, in the unzipped folder.
+grep '^  hostsim.exe ' "$shipped/INSTALL.txt" | sed 's/^  //' > "$work/install-commands"
+[ "$(wc -l < "$work/install-commands")" -ge 2 ] || { echo "INSTALL.txt shows no commands"; exit 1; }
+while read -r line; do
+  # shellcheck disable=SC2086  # the line's own words
+  (cd "$shipped" && wine $line > "$work/install-command.log" 2>&1) ||
+    { echo "INSTALL.txt's command fails: $line"; cat "$work/install-command.log"; exit 1; }
+done < "$work/install-commands"
+for f in fg.00001.tga fg.00004.tga report.html; do
+  [ -s "$shipped/mattes/$f" ] || { echo "INSTALL.txt's matte command wrote no mattes\\$f"; exit 1; }
+done
+echo "win32 archive: $(du -k "$zip" | cut -f1) KiB, the same twice, checksums hold, 8 exports, the tour and INSTALL.txt's commands run under wine"
 
 # ---- the Debian package
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
