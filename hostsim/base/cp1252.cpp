@@ -53,18 +53,31 @@ std::string utf8_from_cp1252(const std::string& bytes) {
   return utf8_from_cp1252(bytes, exact);
 }
 
+size_t utf8_character(const std::string& text, size_t i, uint32_t& code) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = b(i);
+  const size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  if (length == 3 && ((lead == 0xE0 && b(i + 1) < 0xA0) || (lead == 0xED && b(i + 1) >= 0xA0))) return 0;
+  if (length == 4 && ((lead == 0xF0 && b(i + 1) < 0x90) || (lead == 0xF4 && b(i + 1) >= 0x90))) return 0;
+  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  code = lead & kLeadBits[length];
+  for (size_t k = 1; k < length; ++k) code = code << 6 | (b(i + k) & 0x3Fu);
+  return length;
+}
+
 namespace {
 
 bool is_utf8(const std::string& bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > bytes.size() || (length == 2 && c < 0xC2)) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
+  uint32_t code = 0;
+  for (size_t i = 0, length = 0; i < bytes.size(); i += length)
+    if ((length = utf8_character(bytes, i, code)) == 0) return false;
   return true;
 }
 

@@ -2,6 +2,8 @@
 // expect Unicode.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace hostsim {
@@ -13,6 +15,11 @@ std::string utf8_from_cp1252(const std::string& bytes, bool& exact);
 
 // The same, for a reader that needs no word on exactness.
 std::string utf8_from_cp1252(const std::string& bytes);
+
+// The well-formed UTF-8 character at i (no overlong form, no surrogate,
+// nothing past U+10FFFF): its length in bytes, its code point in code; 0
+// when the bytes at i are none.
+size_t utf8_character(const std::string& text, size_t i, uint32_t& code);
 
 // A file or folder name as a reader of Unicode gets it: as it is when it is
 // UTF-8 already, else decoded as Windows-1252, as the plug-in's texts are.

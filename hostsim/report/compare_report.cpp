@@ -57,7 +57,8 @@ std::string compare_html(const std::vector<CompareFrame>& frames, const CompareH
   h += "</section>\n<p><code>" + escaped(heading.a) + "</code> against <code>" + escaped(heading.b) +
        "</code>, frames matched by number. A frame <b>changed</b> when a pixel's channel differs by more than " +
        std::to_string(heading.threshold) +
-       " (of 255), when it is in one version only, or when it cannot be compared. The difference pictures are white "
+       " (of 255), when it is in one version only (it is then <b>missing</b> too), or when it cannot be compared. The "
+       "difference pictures are white "
        "where a pixel differs by more than that, grey where it differs by less, black where it is the same.</p>\n";
   h += "<table class=\"compare\"><tr><th>frame</th><th>pixels beyond</th><th>largest difference</th><th></th>"
        "<th>difference</th></tr>\n";

@@ -5,36 +5,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "hostsim/base/cp1252.h"
+
 namespace hostsim {
-
-namespace {
-
-// The bytes of the well-formed UTF-8 character at i (no overlong form, no
-// surrogate, nothing past U+10FFFF), or 0.
-size_t utf8_length(const std::string& text, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = b(i);
-  const size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  if (length == 3 && ((lead == 0xE0 && b(i + 1) < 0xA0) || (lead == 0xED && b(i + 1) >= 0xA0))) return 0;
-  if (length == 4 && ((lead == 0xF0 && b(i + 1) < 0x90) || (lead == 0xF4 && b(i + 1) >= 0x90))) return 0;
-  return length;
-}
-
-uint32_t utf8_code(const std::string& text, size_t i, size_t length) {
-  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  uint32_t code = static_cast<unsigned char>(text[i]) & kLeadBits[length];
-  for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-  return code;
-}
-
-}  // namespace
 
 std::string decimal(double v) {
   char text[32];
@@ -62,8 +35,8 @@ std::string xml_text(const std::string& text) {
     }
   };
   for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8_length(text, i);
-    const uint32_t code = length == 0 ? 0 : utf8_code(text, i, length);
+    uint32_t code = 0;
+    const size_t length = utf8_character(text, i, code);
     const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
                          (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
     if (length != 0 && allowed) out.append(text, i, length);

@@ -30,8 +30,8 @@ struct RequestGate::Shared {
 namespace {
 
 // A refusal sent as the HTTP server sends one: the status and the reason as JSON.
-void refuse(int fd, int status, const char* reason, const char* why) {
-  const std::string body = std::string("{\"error\":\"") + why + "\"}";
+void refuse(int fd, int status, const char* reason, const std::string& why) {
+  const std::string body = "{\"error\":\"" + why + "\"}";
   const std::string reply =
       "HTTP/1.1 " + std::to_string(status) + " " + reason +
       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
@@ -52,32 +52,40 @@ std::string whole_request(int fd, const GateLimits& limits) {
   parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
   parser.body_limit(limits.body_bytes);
   parser.eager(true);  // the body parsed in the same pass as the head that comes with it
-  std::string raw, unparsed;
+  std::string raw;
+  size_t parsed = 0;  // of raw, the bytes the parser has taken
   char chunk[4096];
   while (!parser.is_done()) {
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, milliseconds_left(end));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return refuse(fd, 408, "Request Timeout", "a request arrives whole within 5 seconds"), "";
+    if (ready <= 0)
+      return refuse(fd, 408, "Request Timeout",
+                    "a request arrives whole within " + std::to_string(limits.deadline.count()) + " ms"),
+             "";
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0) return {};
     raw.append(chunk, static_cast<size_t>(n));
-    unparsed.append(chunk, static_cast<size_t>(n));
     boost::beast::error_code ec;
-    const size_t used = parser.put(boost::asio::buffer(unparsed), ec);
-    unparsed.erase(0, used);
+    parsed += parser.put(boost::asio::buffer(raw.data() + parsed, raw.size() - parsed), ec);
     // Chunks are refused as the server refuses them, before their limit is met.
     if (parser.is_header_done() && parser.chunked())
       return refuse(fd, 411, "Length Required", "a request's body comes with its length, not in chunks"), "";
     if (ec == http::error::need_more) continue;
     if (ec == http::error::header_limit)
-      return refuse(fd, 431, "Request Header Fields Too Large", "a request's head is at most 16 KiB"), "";
+      return refuse(fd, 431, "Request Header Fields Too Large",
+                    "a request's head is at most " + std::to_string(limits.head_bytes) + " bytes"),
+             "";
     if (ec == http::error::body_limit)
-      return refuse(fd, 413, "Payload Too Large", "a request's body is at most 64 KiB"), "";
+      return refuse(fd, 413, "Payload Too Large",
+                    "a request's body is at most " + std::to_string(limits.body_bytes) + " bytes"),
+             "";
     if (ec) return refuse(fd, 400, "Bad Request", "this is no HTTP request"), "";
     if (parser.is_header_done() &&
         static_cast<size_t>(std::distance(parser.get().begin(), parser.get().end())) > limits.head_lines)
-      return refuse(fd, 431, "Request Header Fields Too Large", "a request has at most 100 header lines"), "";
+      return refuse(fd, 431, "Request Header Fields Too Large",
+                    "a request has at most " + std::to_string(limits.head_lines) + " header lines"),
+             "";
   }
   return raw;
 }
