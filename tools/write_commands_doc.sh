@@ -6,6 +6,10 @@
 #   write_commands_doc.sh HOSTSIM > docs/commands.md
 set -euo pipefail
 hostsim=$1
+# The help tells the cores the program would use here: on the first CPU this
+# shell may use, outside any Slurm job, it tells the same on every machine.
+cpu=$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')
+pinned() { env -u SLURM_JOB_ID -u SLURM_CPUS_PER_TASK taskset -c "$cpu" "$@"; }
 echo "# hostsim's commands"
 echo
 echo "Written by \`tools/write_commands_doc.sh\` from \`hostsim --help\` and each command's help; a test fails when"
@@ -16,6 +20,6 @@ for command in "" run matte compare "report merge" serve; do
   echo
   echo '```text'
   # The program's own path stands as plain "hostsim".
-  "$hostsim" $command --help | sed "s#$hostsim#hostsim#g; s/[[:space:]]*\$//"
+  pinned "$hostsim" $command --help | sed "s#$hostsim#hostsim#g; s/[[:space:]]*\$//"
   echo '```'
 done

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
+#include "hostsim/app/frame_store.h"
 #include "hostsim/app/grey_png.h"
-#include "hostsim/app/image_pipeline.h"
+#include "hostsim/base/cores.h"
 #include "hostsim/files/file_io.h"
 
 namespace hostsim {
@@ -74,30 +74,18 @@ Problem write_rgba_file(const std::string& path, const Image& image, const Chann
   return write_bytes(path, ImageSpec(image.width, image.height, 4, TypeDesc::UINT8), data.data());
 }
 
-GreyLevels grey_levels_of(const Image& image) {
-  GreyLevels grey;
-  grey_levels_into(image, grey);
-  return grey;
-}
-
-void grey_levels_into(const Image& image, GreyLevels& grey) {
-  grey.width = image.width;
-  grey.height = image.height;
-  grey.levels.resize(image.pixels.size());
-  for (size_t i = 0; i < image.pixels.size(); ++i) grey.levels[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
-}
-
 Problem write_grey_file(const std::string& path, const Image& image) {
   return write_grey_levels(path, grey_levels_of(image));
 }
 
 Problem write_grey_levels(const std::string& path, const GreyLevels& grey) {
-  if (OIIO::Strutil::iequals(std::filesystem::path(path).extension().string(), ".png")) {
-    std::vector<uint8_t> png;
-    std::string why;
-    if (!encode_grey_png(grey, png, why)) return {"", "cannot write image " + path + ": " + why};
-    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  }
+  std::vector<uint8_t> png;
+  return write_grey_levels(path, grey, png);
+}
+
+Problem write_grey_levels(const std::string& path, const GreyLevels& grey, std::vector<uint8_t>& png) {
+  if (OIIO::Strutil::iequals(std::filesystem::path(path).extension().string(), ".png"))
+    return write_grey_png(path, grey, png);
   return write_bytes(path, ImageSpec(grey.width, grey.height, 1, TypeDesc::UINT8), grey.levels.data());
 }
 
@@ -156,18 +144,16 @@ std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_positi
 
 namespace {
 
-class FileStore : public ImageStore {
+// The image library alone: each thing done at once, on the caller's thread.
+class PlainStore : public ImageStore {
  public:
-  // One pipeline for the program's life: half the cores (two to eight)
-  // writing and as many pictures read ahead. Encoding a noisy matte's grey
-  // view costs what decoding its RGBA plate does (70 ms each at 1920 x 1080,
-  // bench_png_encoding), so the two get equal shares; each picture ahead
-  // holds one image.
-  FileStore(unsigned cores) : pipeline_(std::clamp(cores / 2, 2u, 8u), std::clamp(cores / 2, 2u, 8u)) {}
-
   std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                             ImageFacts* facts, Problem& problem) const override {
-    return pipeline_.read(path, order, choice, facts, problem);
+    return read_image_file(path, order, choice, facts, problem);
+  }
+  std::optional<Image> read_reusing(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                                    ImageFacts* facts, Problem& problem, ReadBuffers& buffers) const override {
+    return read_image_file(path, order, choice, facts, problem, buffers);
   }
   std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice, Problem& problem) const override {
     return image_file_facts(path, choice, problem);
@@ -186,21 +172,22 @@ class FileStore : public ImageStore {
   std::string thumbnail(const Image& image, const ChannelOrder& order, int32_t max_width) const override {
     return thumbnail_uri(image, order, max_width);
   }
-  BackgroundWriter* background() const override { return &pipeline_; }
-  ImagePipeline& pipeline() const { return pipeline_; }
-
- private:
-  mutable ImagePipeline pipeline_;
 };
 
-const FileStore& file_store() {
-  static const FileStore store(std::thread::hardware_concurrency());
+// Made on the first call, for the cores it names.
+const FrameStore& file_store(int cores = 0) {
+  static const FrameStore store(plain_image_formats(), cores > 0 ? cores : cores_in_use().cores);
   return store;
 }
 
 }  // namespace
 
-const ImageStore& image_file_formats() { return file_store(); }
+const ImageStore& plain_image_formats() {
+  static const PlainStore store;
+  return store;
+}
+
+const ImageStore& image_file_formats(int cores) { return file_store(cores); }
 
 void set_read_timeout(std::chrono::milliseconds timeout) { file_store().pipeline().read_timeout = timeout; }
 

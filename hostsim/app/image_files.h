@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/app/grey_png.h"
 #include "hostsim/app/image_reading.h"
 #include "hostsim/base/image.h"
 #include "hostsim/files/image_store.h"
@@ -21,16 +22,9 @@ Problem write_rgba_file(const std::string& path, const Image& image, const Chann
 // Writes a grey view (one value in all four bytes) as an opaque grey picture.
 Problem write_grey_file(const std::string& path, const Image& image);
 
-// The grey levels of an image, one byte a pixel, row after row: what a grey
-// view's file holds, a quarter of its host pixels.
-struct GreyLevels {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> levels;
-};
-GreyLevels grey_levels_of(const Image& image);
-// The same into grey, its buffer reused.
-void grey_levels_into(const Image& image, GreyLevels& grey);
 Problem write_grey_levels(const std::string& path, const GreyLevels& grey);
+// The same, a PNG encoded in png, a buffer the caller keeps for the next.
+Problem write_grey_levels(const std::string& path, const GreyLevels& grey, std::vector<uint8_t>& png);
 
 // Writes host pixels with the channels (grey, grey and alpha, colour, colour
 // and alpha) and the sample type of the picture in the file like.
@@ -43,8 +37,12 @@ std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_positi
 // Whether OpenImageIO has a writer for files ending in .extension.
 bool can_write_extension(const std::string& extension);
 
-// All of them together.
-const ImageStore& image_file_formats();
+// All of them together, each thing done at once: the image module's store.
+const ImageStore& plain_image_formats();
+
+// The same behind the frame store (frame_store.h), its pipeline sized on the
+// first call for the cores given (0: those the program runs on).
+const ImageStore& image_file_formats(int cores = 0);
 
 // How long a read of theirs is waited for before the file counts as unreadable.
 void set_read_timeout(std::chrono::milliseconds timeout);

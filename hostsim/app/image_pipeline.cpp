@@ -2,12 +2,43 @@
 
 #include <cstring>
 
-#include "hostsim/app/image_files.h"
+#include "hostsim/app/frame_store.h"
 
 namespace hostsim {
 
-ImagePipeline::ImagePipeline(unsigned writers, size_t ahead)
-    : writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_), ahead_limit_(ahead) {}
+ImagePipeline::ImagePipeline(unsigned writers, size_t ahead, const ImageStore& general)
+    : general_(general), writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_), ahead_limit_(ahead) {
+  // Those ahead, the one the host shows and the one it is letting go.
+  read_spares_->most = ahead + 2;
+}
+
+std::pair<unsigned, size_t> ImagePipeline::shares(int cores) {
+  // Encoding a noisy matte's grey view costs about what decoding its RGBA
+  // plate does (bench_png_encoding), so the two get equal shares, the odd
+  // core to the readers: the host's thread, the plug-in's, waits for reads.
+  const auto n = static_cast<unsigned>(std::max(2, cores));
+  return {n / 2, n - n / 2};
+}
+
+ReadBuffers ImagePipeline::ReadSpares::take() {
+  std::lock_guard<std::mutex> lock(mutex);
+  ReadBuffers b;
+  if (!pixels.empty()) b.pixels = std::move(pixels.back()), pixels.pop_back();
+  if (!samples.empty()) b.samples = std::move(samples.back()), samples.pop_back();
+  return b;
+}
+
+void ImagePipeline::ReadSpares::give_samples(std::vector<uint8_t>&& buffer) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (buffer.capacity() > 0 && samples.size() < most) samples.push_back(std::move(buffer));
+}
+
+void ImagePipeline::ReadSpares::give_pixels(std::vector<uint32_t>&& buffer) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (buffer.capacity() > 0 && pixels.size() < most) pixels.push_back(std::move(buffer));
+}
+
+void ImagePipeline::recycle(Image&& image) { read_spares_->give_pixels(std::move(image.pixels)); }
 
 ImagePipeline::~ImagePipeline() {
   finish_background();
@@ -21,11 +52,14 @@ ImagePipeline::~ImagePipeline() {
 
 ImagePipeline::Pending ImagePipeline::start_read(const std::string& path, const ChannelOrder& order,
                                                  const ReadChoice& choice) {
-  auto task = std::make_shared<std::packaged_task<ReadResult()>>([path, order, choice] {
-    ReadResult r;
-    r.image = read_image_file(path, order, choice, &r.facts, r.problem);
-    return r;
-  });
+  auto task = std::make_shared<std::packaged_task<ReadResult()>>(
+      [path, order, choice, spares = read_spares_, general = &general_] {
+        ReadResult r;
+        ReadBuffers buffers = spares->take();
+        r.image = read_frame(*general, path, order, choice, &r.facts, r.problem, buffers);
+        spares->give_samples(std::move(buffers.samples));
+        return r;
+      });
   Pending pending = task->get_future();
   // Detached, so that a decoder that never returns holds no one but itself.
   std::thread([task] { (*task)(); }).detach();
@@ -102,6 +136,7 @@ void ImagePipeline::finish_background() {
 }
 
 void ImagePipeline::writer() {
+  std::vector<uint8_t> png;  // the file's bytes, kept from one view to the next
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -111,7 +146,7 @@ void ImagePipeline::writer() {
     ++busy_;
     room_.notify_one();
     lock.unlock();
-    const Problem problem = write_grey_levels(job.path, job.grey);
+    const Problem problem = write_grey_view(general_, job.path, job.grey, png);
     order_.done(job.ticket, [done = std::move(job.done), problem] { done(problem); });
     lock.lock();
     spare_.push_back(std::move(job.grey.levels));

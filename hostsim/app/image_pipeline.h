@@ -1,6 +1,9 @@
 // Reading and writing image files alongside the plug-in's work: the next
-// image of a range read ahead, and saved grey views encoded by a few writer
-// threads through a bounded queue, so that memory stays flat over a long range.
+// images of a range read ahead, and saved grey views encoded by a few writer
+// threads through a bounded queue, so that memory stays flat over a long
+// range. The buffers of each stage (pictures, decoded samples, grey levels,
+// encoded files) go round from one frame to the next: a range's frames
+// touch no fresh memory once the first few are through.
 #pragma once
 
 #include <array>
@@ -12,14 +15,16 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
-#include "hostsim/app/image_files.h"
+#include "hostsim/app/grey_png.h"
 #include "hostsim/base/image.h"
 #include "hostsim/files/completion_order.h"
 #include "hostsim/files/image_store.h"
@@ -28,8 +33,12 @@ namespace hostsim {
 
 class ImagePipeline : public BackgroundWriter {
  public:
-  // writers: threads encoding grey views; ahead: pictures read ahead at most.
-  ImagePipeline(unsigned writers, size_t ahead);
+  // writers: threads encoding grey views; ahead: pictures read ahead at
+  // most; general reads and writes what the PNG way does not (frame_store.h).
+  ImagePipeline(unsigned writers, size_t ahead, const ImageStore& general);
+  // Both shares of the cores given: writers and pictures read ahead, as many
+  // together as the cores, at least one each.
+  static std::pair<unsigned, size_t> shares(int cores);
   ~ImagePipeline() override;  // finishes the writes started
   ImagePipeline(const ImagePipeline&) = delete;
   ImagePipeline& operator=(const ImagePipeline&) = delete;
@@ -40,6 +49,8 @@ class ImagePipeline : public BackgroundWriter {
   std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice,
                             ImageFacts* facts, Problem& problem);
   void read_ahead(const std::string& path, const ChannelOrder& channel_position, const ReadChoice& choice) override;
+  // A picture read earlier that its holder lets go: its buffer takes the next frame.
+  void recycle(Image&& image);
 
   std::chrono::milliseconds read_timeout{60000};
   // Whether a read was given up: its thread may still be in the decoder, so
@@ -65,6 +76,7 @@ class ImagePipeline : public BackgroundWriter {
   };
   void writer();
 
+  const ImageStore& general_;
   std::mutex mutex_;
   std::condition_variable work_, room_, idle_;
   std::deque<Job> queue_;
@@ -77,6 +89,19 @@ class ImagePipeline : public BackgroundWriter {
   // a frame costs the host's thread its page faults.
   std::vector<std::vector<uint8_t>> spare_;
 
+  // The readers' buffers between frames, as many as may be in use at once;
+  // shared with the reading threads, which may outlive the pipeline.
+  struct ReadSpares {
+    std::mutex mutex;
+    size_t most = 0;
+    std::vector<std::vector<uint32_t>> pixels;
+    std::vector<std::vector<uint8_t>> samples;
+    ReadBuffers take();
+    void give_samples(std::vector<uint8_t>&& samples);
+    void give_pixels(std::vector<uint32_t>&& pixels);
+  };
+  std::shared_ptr<ReadSpares> read_spares_ = std::make_shared<ReadSpares>();
+
   struct ReadResult {
     std::optional<Image> image;
     ImageFacts facts;
@@ -84,7 +109,7 @@ class ImagePipeline : public BackgroundWriter {
   };
   // The reader's result, moved out when taken: one picture is never copied.
   using Pending = std::future<ReadResult>;
-  static Pending start_read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice);
+  Pending start_read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice);
   // The result, or a failure once read_timeout has passed.
   ReadResult wait_for(Pending& pending, const std::string& path);
 

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <map>
 
+#include "hostsim/app/png_decoding.h"
+
 namespace hostsim {
 
 namespace {
@@ -167,7 +169,7 @@ uint8_t level(Sample s) {
 // The samples of the data window, channels first to last, placed in the
 // display window as host pixels; transparent where there is no data.
 template <typename Sample>
-void place(const std::vector<Sample>& samples, int first, int count, const ChannelChoice& c, const Header& h,
+void place(const Sample* samples, int first, int count, const ChannelChoice& c, const Header& h,
            const ChannelOrder& order, Image& image) {
   const Window d = display_of(h);
   auto at = [&](const Sample* p, int channel) -> uint8_t { return channel < 0 ? 0 : level(p[channel - first]); };
@@ -184,11 +186,13 @@ void place(const std::vector<Sample>& samples, int first, int count, const Chann
   }
 }
 
+// The samples are decoded into scratch, a buffer kept from one frame to the next.
 template <typename Sample>
 bool read_into(OIIO::ImageInput& in, const Header& h, TypeDesc type, int first, int count, const ChannelChoice& c,
-               const ChannelOrder& order, Image& image) {
-  std::vector<Sample> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
-  if (!in.read_image(0, 0, first, first + count, type, samples.data())) return false;
+               const ChannelOrder& order, Image& image, std::vector<uint8_t>& scratch) {
+  scratch.resize(static_cast<size_t>(int64_t{h.width} * h.height * count) * sizeof(Sample));
+  Sample* samples = reinterpret_cast<Sample*>(scratch.data());
+  if (!in.read_image(0, 0, first, first + count, type, samples)) return false;
   place(samples, first, count, c, h, order, image);
   return true;
 }
@@ -381,8 +385,33 @@ std::optional<Opened> open_checked(const std::string& path, const ReadChoice& ch
   return Opened{std::move(input), *c};
 }
 
+// An 8-bit RGBA frame read into the image as it is stored: a PNG through
+// libspng, any other through its reader.
+bool read_straight(OIIO::ImageInput& in, const std::string& path, Image& image, std::string& why) {
+  if (std::string(in.format_name()) == "png") {
+    const int64_t pixels = int64_t{image.width} * image.height;
+    const PngDecoded png = decode_rgba8_png(path, pixels, true, image, why);
+    if (png != PngDecoded::kNotRgba8) return png == PngDecoded::kDone;
+  }
+  return in.read_image(0, 0, 0, 4, TypeDesc::UINT8, image.pixels.data());
+}
+
+// A picture of width x height in pixels, a buffer kept from an earlier
+// frame; transparent when clear, else as the buffer held it (the decoder
+// writes every pixel).
+Image image_in(std::vector<uint32_t>&& pixels, int32_t width, int32_t height, bool clear) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels = std::move(pixels);
+  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (clear) image.pixels.assign(size, 0);
+  else image.pixels.resize(size);
+  return image;
+}
+
 std::optional<Image> read_checked(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
-                                  ImageFacts* facts, std::string& why) {
+                                  ImageFacts* facts, std::string& why, ReadBuffers& buffers) {
   auto opened = open_checked(path, choice, why);
   if (!opened) return std::nullopt;
   OIIO::ImageInput* const in = opened->input.in.get();
@@ -395,18 +424,22 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
   const TypeDesc type = sample_type(h);
   if (why = size_problem(h, static_cast<int64_t>(type.size()), count); !why.empty()) return std::nullopt;
   const Window d = display_of(h);
-  Image image = make_image(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height));
-  bool read = count == 0;
   // The usual frame, 8-bit RGBA filling its picture, in memory order: its
   // bytes land in the image as they are, without a copy beside it.
   const bool straight = type == TypeDesc::UINT8 && c->red == 0 && c->green == 1 && c->blue == 2 && c->alpha == 3 &&
                         order == ChannelOrder::rgba() && h.x == d.x && h.y == d.y && h.width == d.width &&
                         h.height == d.height;
-  if (straight) read = in->read_image(0, 0, 0, 4, TypeDesc::UINT8, image.pixels.data());
-  else if (type == TypeDesc::UINT8) read = read || read_into<uint8_t>(*in, h, type, first, count, *c, order, image);
-  else if (type == TypeDesc::UINT16) read = read || read_into<uint16_t>(*in, h, type, first, count, *c, order, image);
-  else read = read || read_into<float>(*in, h, type, first, count, *c, order, image);
-  if (!read) return why = in->geterror(), std::nullopt;
+  Image image =
+      image_in(std::move(buffers.pixels), static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), !straight);
+  bool read = count == 0;
+  std::vector<uint8_t>& scratch = buffers.samples;
+  if (straight) read = read_straight(*in, path, image, why);
+  else if (type == TypeDesc::UINT8)
+    read = read || read_into<uint8_t>(*in, h, type, first, count, *c, order, image, scratch);
+  else if (type == TypeDesc::UINT16)
+    read = read || read_into<uint16_t>(*in, h, type, first, count, *c, order, image, scratch);
+  else read = read || read_into<float>(*in, h, type, first, count, *c, order, image, scratch);
+  if (!read) return why = why.empty() ? in->geterror() : why, std::nullopt;
   if (facts != nullptr) *facts = facts_of(h, *c);
   return image;
 }
@@ -428,10 +461,16 @@ void set_read_memory_bound(int64_t bytes) {
 
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                      ImageFacts* facts, Problem& problem) {
+  ReadBuffers fresh;
+  return read_image_file(path, order, choice, facts, problem, fresh);
+}
+
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
+                                     ImageFacts* facts, Problem& problem, ReadBuffers& buffers) {
   std::string why;
   std::optional<Image> image;
   try {
-    image = read_checked(path, order, choice, facts, why);
+    image = read_checked(path, order, choice, facts, why, buffers);
   } catch (const std::exception& e) {
     why = std::string("the reader failed: ") + e.what();
     image.reset();

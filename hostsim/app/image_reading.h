@@ -50,6 +50,11 @@ uint8_t level_of_16bit(uint16_t value);
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
                                      const ReadChoice& choice, ImageFacts* facts, Problem& problem);
 
+// The same into the buffers given.
+std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position,
+                                     const ReadChoice& choice, ImageFacts* facts, Problem& problem,
+                                     ReadBuffers& buffers);
+
 // The same with the file's own alpha, for a reader that wants the pixels alone.
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& channel_position, Problem& problem);
 

@@ -9,7 +9,9 @@
 #include <malloc.h>
 #endif
 
-#include "hostsim/app/image_files.h"
+#include "hostsim/app/frame_store.h"
+#include "hostsim/app/lazy_images.h"
+#include "hostsim/base/cores.h"
 #include "hostsim/cli/compare_options.h"
 #include "hostsim/cli/interrupts.h"
 #include "hostsim/cli/matte_options.h"
@@ -54,22 +56,29 @@ void add_commands(CLI::App& app, Commands& c) {
   hostsim::add_serve_options(*c.serve_app, c.serve);
 }
 
+// The program's store: frames and views through the pipeline, the image
+// library loaded when a file needs it. Made once the cores are known.
+hostsim::FrameStore& frame_store() {
+  static hostsim::FrameStore store(hostsim::lazy_image_library(), hostsim::cores_in_use().cores);
+  return store;
+}
+
 // Runs the command the line chose; its exit status.
 int run_command(Commands& c) {
   // The native program writes the report's JUnit file too.
   c.run.junit = c.matte.run.junit = c.serve.run.junit = c.merge.junit = hostsim::report_junit;
-  const double timeout = *c.serve_app   ? c.serve.run.read_timeout
-                         : *c.matte_app ? c.matte.run.read_timeout
-                                        : c.run.read_timeout;
-  hostsim::set_read_timeout(std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000)));
-  if (*c.serve_app) return hostsim::serve(c.serve, hostsim::image_file_formats(), hostsim::ini_settings_format());
+  const hostsim::RunConfig& run = *c.serve_app ? c.serve.run : *c.matte_app ? c.matte.run : c.run;
+  hostsim::set_cores_in_use(hostsim::cores_to_use(hostsim::read_core_limits(), run.jobs));
+  hostsim::FrameStore& images = frame_store();
+  images.pipeline().read_timeout = std::chrono::milliseconds(static_cast<int64_t>(run.read_timeout * 1000));
+  if (*c.serve_app) return hostsim::serve(c.serve, images, hostsim::ini_settings_format());
   hostsim::watch_interrupts();
   // A matte run lists the files it saves on standard output.
   hostsim::TerminalReporter reporter(static_cast<bool>(*c.matte_app));
   if (*c.merge_app) return hostsim::merge_reports(c.merge, reporter);
-  if (*c.compare_app) return hostsim::run_compare(c.compare, hostsim::image_file_formats(), reporter);
-  if (*c.matte_app) return hostsim::run_matte(c.matte, hostsim::image_file_formats(), reporter);
-  return hostsim::run_program(c.run, hostsim::image_file_formats(), hostsim::ini_settings_format(), reporter);
+  if (*c.compare_app) return hostsim::run_compare(c.compare, images, reporter);
+  if (*c.matte_app) return hostsim::run_matte(c.matte, images, reporter);
+  return hostsim::run_program(c.run, images, hostsim::ini_settings_format(), reporter);
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
   const int status = run_command(commands);
   // A reader given up on may still be inside its decoder: end here, before
   // the libraries under it are unloaded.
-  if (hostsim::reads_abandoned()) {
+  if (frame_store().pipeline().abandoned_reads()) {
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -43,6 +43,7 @@ const OptionNotForChunks kNotForChunks[] = {
     {"--report", "a chunk always writes its report shard"},
     {"--numbering", "a chunk numbers by frame, the only numbering chunks allow"},
     {"--transcript", "one file every chunk would write at once"},
+    {"--jobs", "a chunk runs on the cores its own allocation gives it; --jobs sets what each task asks for"},
 };
 
 // The name a command line gives an option: its long name, or a positional's.

@@ -23,10 +23,13 @@ std::string program_path() {
 
 std::string plugin_beside_program() {
 #if defined(_WIN32)
-  const char* library = "mattelens.dll";
+  return library_beside_program("mattelens.dll");
 #else
-  const char* library = "mattelens.so";
+  return library_beside_program("mattelens.so");
 #endif
+}
+
+std::string library_beside_program(const std::string& library) {
   const fs::path program = program_path();
   // Beside it (the Windows archive), up the build tree's layout, or where an
   // installed package puts it: PREFIX/bin/hostsim, PREFIX/lib/mattelens/.

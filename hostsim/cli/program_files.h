@@ -13,4 +13,7 @@ std::string program_path();
 // prefix it is installed in; empty when there is none.
 std::string plugin_beside_program();
 
+// A library that came with this program, found where the plug-in is.
+std::string library_beside_program(const std::string& library);
+
 }  // namespace hostsim

@@ -1,5 +1,6 @@
 #include "hostsim/cli/run_options.h"
 
+#include "hostsim/base/cores.h"
 #include "hostsim/cli/program_files.h"
 #include "hostsim/engine/session.h"
 
@@ -25,6 +26,11 @@ CLI::Option* add_shared_options(CLI::App& app, RunConfig& o, const SharedOptions
   app.add_option("--read-timeout", o.read_timeout, "Seconds a frame's reading may take before it counts as unreadable")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  app.add_option("--jobs", o.jobs,
+                 "The cores to use: frames read and files written on as many threads beside the plug-in's; "
+                 "here " +
+                     cores_text(cores_to_use(read_core_limits(), 0)) + " when not given")
+      ->check(CLI::Range(1, 1024));
   return image_mode;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "hostsim/base/cores.h"
 #include "hostsim/base/run_lock.h"
 #include "hostsim/engine/report_watch.h"
 #include "hostsim/engine/run_resources.h"
@@ -36,7 +37,7 @@ struct RunTally {
            (unread > 0 ? ", " + count(unread, "frame unread", "frames unread") : std::string()) +
            (dropped > 0 ? ", " + count(dropped, "frame dropped on the stop", "frames dropped on the stop")
                         : std::string()) +
-           ", " + time;
+           ", " + time + " on " + cores_text(cores_in_use());
   }
 };
 

@@ -140,6 +140,7 @@ int emit_slurm_job(const MatteRequest& r, const ProjectFolder& folder, int64_t f
               fs::absolute(r.input).lexically_normal().string() + " in " + std::to_string(job.chunks) + " chunks of " +
               std::to_string(r.chunk) + " frames";
   job.chunk_command = chunk_command(r, first, last);
+  if (r.run.jobs > 0) job.cpus = r.run.jobs;
   job.out = fs::absolute(r.run.out).lexically_normal().string();
   job.shards = (fs::path(job.out) / "chunks").string();
   job.merge_command = {job.chunk_command[0],

@@ -56,6 +56,7 @@ struct RunConfig {
   bool report = false;       // the matte report: OUT/report.html and OUT/report.json
   FolderScope scope;         // the frames, layers and alpha channel the run takes
   double read_timeout = 60;  // seconds a frame's reading may take
+  int jobs = 0;              // the cores to use; 0: those this process is given
   // The report's checks whose flags fail the run (exit status 6), by name.
   std::vector<std::string> fail_on;
   // A chunk of a range: the report is its shard, OUT/shard.json, and the

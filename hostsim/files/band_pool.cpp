@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hostsim/base/cores.h"
+
 #if !defined(_WIN32) || defined(_GLIBCXX_HAS_GTHREADS)
 #include <condition_variable>
 #include <mutex>
@@ -84,7 +86,7 @@ class BandPool {
 };
 
 BandPool& pool() {
-  static BandPool kept(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1);
+  static BandPool kept(std::clamp<size_t>(static_cast<size_t>(cores_in_use().cores), 1, 8) - 1);
   return kept;
 }
 

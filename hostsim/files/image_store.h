@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/base/image.h"
 #include "hostsim/base/problem.h"
@@ -19,6 +20,14 @@ struct ReadChoice {
   std::string alpha_channel;  // empty: the file's own
 
   friend auto operator<=>(const ReadChoice&, const ReadChoice&) = default;
+};
+
+// Buffers a reader keeps from one frame to the next, so that a range's
+// frames are decoded into memory already touched: the picture's pixels
+// (moved into the image read) and the decoder's samples.
+struct ReadBuffers {
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> samples;
 };
 
 // What reading a file learnt besides its pixels.
@@ -56,6 +65,12 @@ class ImageStore {
   // given, learn what the file held.
   virtual std::optional<Image> read(const std::string& path, const ChannelOrder& channel_position,
                                     const ReadChoice& choice, ImageFacts* facts, Problem& problem) const = 0;
+  // The same, decoding into the buffers given where the store can.
+  virtual std::optional<Image> read_reusing(const std::string& path, const ChannelOrder& channel_position,
+                                            const ReadChoice& choice, ImageFacts* facts, Problem& problem,
+                                            ReadBuffers&) const {
+    return read(path, channel_position, choice, facts, problem);
+  }
   // What a file holds, from its header alone; nullopt, with problem set, when
   // it cannot be read, and for a store that cannot tell without reading.
   virtual std::optional<ImageFacts> facts(const std::string&, const ReadChoice&, Problem&) const {
@@ -75,6 +90,9 @@ class ImageStore {
   // A small opaque picture of the image, at most max_width wide, as a data:
   // URI for a page that must carry its pictures; empty where no encoder is at hand.
   virtual std::string thumbnail(const Image&, const ChannelOrder&, int32_t) const { return {}; }
+  // A picture read here that its holder lets go, for a store that reads the
+  // next into its memory.
+  virtual void recycle(Image&&) const {}
   // The background writer, or null for a store that does each thing at once.
   virtual BackgroundWriter* background() const { return nullptr; }
 };

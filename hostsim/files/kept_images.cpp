@@ -26,15 +26,16 @@ std::optional<Image> take_kept(KeptImages& kept, KeptImages::Key key) {
 
 bool is_kept(const KeptImages& kept, KeptImages::Key key) { return position_of(kept.images, key) != kept.images.end(); }
 
-void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image) {
+bool keep_image(KeptImages& kept, KeptImages::Key key, Image&& image) {
   const size_t size = size_of(image);
-  if (size == 0 || size > kept.budget || is_kept(kept, key)) return;
+  if (size == 0 || size > kept.budget || is_kept(kept, key)) return false;
   while (kept.bytes + size > kept.budget) {
     kept.bytes -= size_of(kept.images.back().second);
     kept.images.pop_back();
   }
   kept.images.emplace_front(key, std::move(image));
   kept.bytes += size;
+  return true;
 }
 
 }  // namespace hostsim

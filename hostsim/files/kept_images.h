@@ -31,6 +31,7 @@ bool is_kept(const KeptImages& kept, KeptImages::Key key);
 // ago until the budget holds. An empty image (a file that could not be read,
 // to be read again), one larger than the whole budget, or one already kept,
 // is not kept.
-void keep_image(KeptImages& kept, KeptImages::Key key, Image&& image);
+// Whether it was kept: image is left as it was when not.
+bool keep_image(KeptImages& kept, KeptImages::Key key, Image&& image);
 
 }  // namespace hostsim

@@ -316,8 +316,9 @@ ProjectFolder open_project_folder(const std::string& dir, const ChannelOrder& ch
   auto kept = std::make_shared<KeptImages>();
   kept->budget = scope.kept_bytes;
   out.project.loader = project_loader(out, channel_position, formats, scope, std::move(notices), kept);
-  out.project.unloader = [kept](const Layer& layer, int32_t number, Image&& content) {
-    keep_image(*kept, kept_key(layer, number), std::move(content));
+  // Those not kept go back to the store.
+  out.project.unloader = [kept, store = &formats](const Layer& layer, int32_t number, Image&& content) {
+    if (!keep_image(*kept, kept_key(layer, number), std::move(content))) store->recycle(std::move(content));
   };
   return out;
 }

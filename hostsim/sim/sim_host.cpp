@@ -102,15 +102,18 @@ int32_t SimHost::returned(int32_t result) {
 
 int32_t ML_CDECL SimHost::dispatch(HostRecord* host, int32_t opcode, HostWord* block) {
   SimHost* self = host_of(host);
-  if (host != self->record_.get()) return self->foreign_record();
-  if (opcode != kOpPutBlock) return self->handle(opcode, block);
+  // The rare branches marked so: the compiler lays the per-pixel path out straight.
+  if (host != self->record_.get()) [[unlikely]]
+    return self->foreign_record();
+  if (opcode != kOpPutBlock) [[unlikely]]
+    return self->handle(opcode, block);
   // The preview's inner loop comes here once per pixel, with 1 x 1 blocks in
   // row order: while the run follows its row, the pixel is stored and
   // nothing else is done (call_recorder.h, RowCursor).
   RowCursor& c = self->log_.row_cursor();
   const int32_t x = int_word(block[1]);
   if (x == c.next_x && static_cast<uint32_t>(x) < static_cast<uint32_t>(c.width) && int_word(block[2]) == c.y &&
-      block[3] == 1 && block[4] == 1 && block[5] == 0 && block[6] == 0 && block[0] != 0) {
+      block[3] == 1 && block[4] == 1 && block[5] == 0 && block[6] == 0 && block[0] != 0) [[likely]] {
     c.row[x] = *reinterpret_cast<const uint32_t*>(block[0]);
     c.next_x = x + 1;
     return 0;

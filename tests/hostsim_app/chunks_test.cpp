@@ -69,6 +69,7 @@ TEST(Chunks, EveryOptionOfMatteReachesTheChunksOrIsNamedAsOneThatMustNot) {
       {"--transcript", {"t.jsonl"}},
       {"--alpha-channel", {"mask"}},
       {"--read-timeout", {"30"}},
+      {"--jobs", {"3"}},
   };
   CLI::App app;
   CLI::App* matte = app.add_subcommand("matte");
