@@ -21,6 +21,60 @@ function quantile(values, q) {
 const f = (v) => v.toFixed(1);
 const verdict = (ok) => (ok ? 'met' : 'MISSED');
 
+// The plug-in's preview render of a frame of the given size as bench_render
+// times it beside this run (five repetitions): its median and best, in ms.
+// The live host runs the same put-block loop, so the plug-in's share of a
+// step means the same on a busy machine and a quiet one as a ratio to it.
+function renderLoop(width, height) {
+  const program = path.join(path.dirname(hostsim), '../../bench/bench_render');
+  if (!fs.existsSync(program)) return null;
+  const out = path.join(work, 'render-loop.json');
+  execFileSync(program, [`--benchmark_filter=^render_preview/w:${width}/h:${height}$`, '--benchmark_repetitions=5',
+    `--benchmark_out=${out}`, '--benchmark_out_format=json'], { stdio: 'ignore' });
+  const runs = JSON.parse(fs.readFileSync(out, 'utf8')).benchmarks.filter((b) => b.run_type === 'iteration');
+  const ms = runs.map((b) => b.real_time * { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit]);
+  return { median: quantile(ms, 0.5), best: Math.min(...ms) };
+}
+
+// The page's own transport floor: a raw grey frame of the size shown, of the
+// whole image, fetched from the host and drawn, then the display's next
+// frame; the median of 20, in ms. No plug-in call is in it.
+async function transportFloor(page, width, height) {
+  return page.evaluate(async ([w, h]) => {
+    const sw = window.mlViewer.grey.raw.width, sh = window.mlViewer.grey.raw.height;
+    const canvas = document.createElement('canvas');
+    canvas.width = sw;
+    canvas.height = sh;
+    document.body.appendChild(canvas);
+    const context = canvas.getContext('2d');
+    const times = [];
+    for (let i = 0; i < 20; ++i) {
+      const start = performance.now();
+      const reply = await fetch(`/api/view.bytes?x=0&y=0&w=${w}&h=${h}&width=${sw}&height=${sh}`);
+      const grey = new Uint8Array(await reply.arrayBuffer());
+      const picture = context.createImageData(sw, sh);
+      for (let p = 0; p < grey.length; ++p) picture.data.fill(grey[p], 4 * p, 4 * p + 3), picture.data[4 * p + 3] = 255;
+      context.putImageData(picture, 0, 0);
+      await new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(shown)));
+      times.push(performance.now() - start);
+    }
+    canvas.remove();
+    times.sort((a, b) => a - b);
+    return times[times.length >> 1];
+  }, [width, height]);
+}
+
+// The plug-in's share of the steps against bench_render's loop.
+function pluginShare(timings, width, height) {
+  const plugin = timings.map((t) => t.plugin_ms);
+  const loop = renderLoop(width, height);
+  if (!loop) return;
+  const ratio = quantile(plugin, 0.5) / loop.median;
+  console.log(`  the plug-in's share: median ${f(quantile(plugin, 0.5))} ms, best ${f(Math.min(...plugin))} ms; ` +
+    `bench_render's loop in this run: median ${f(loop.median)} ms, best ${f(loop.best)} ms; ` +
+    `ratio of the medians ${ratio.toFixed(2)} (goal 1.2: ${verdict(ratio <= 1.2)})`);
+}
+
 // The split of a list of step timings: page, plug-in, host medians.
 function split(timings) {
   const heldMs = timings.map((t) => t.sent - t.input);
@@ -70,6 +124,10 @@ async function sliderSteps(page, width, height, count, goals) {
     `median ${f(median)} ms (goal ${goals.median} ms: ${verdict(median <= goals.median)})` +
     (goals.p95 ? `, 95th percentile ${f(p95)} ms (goal ${goals.p95} ms: ${verdict(p95 <= goals.p95)})` : `, 95th percentile ${f(p95)} ms`));
   console.log(`  medians: ${split(timings)}`);
+  pluginShare(timings, width, height);
+  const floor = await transportFloor(page, width, height);
+  console.log(`  the page's transport floor (a raw frame of the shown size fetched and drawn) ${f(floor)} ms: ` +
+    `the step's median is ${(median / floor).toFixed(2)}x it`);
 }
 
 // A continuous drag, a move every 16 ms whatever the replies: the steps in

@@ -3,7 +3,7 @@
 // noisy plate over the whole frame, and a soft figure with motion blur over
 // transparency), encoded through OpenImageIO at each zlib level and row
 // filter, and through libspng where it is installed: milliseconds a frame
-// on one core and the file's size. The choice in image_files.cpp rests on it.
+// on one core and the file's size. The choice in grey_png.cpp rests on it.
 //
 //   bench_png_encoding [FRAMES]   (default 8 frames of each material)
 #include <chrono>

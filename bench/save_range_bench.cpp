@@ -5,7 +5,8 @@
 // cores (xargs -P), and one after another as a second line. On one, two,
 // four and all cores (taskset, the peers given as many), with hostsim's
 // share of those cores busy, against the serial floor: the plug-in's own
-// renders, timed by bench_render beside this program in the same run. Then
+// work on each frame (its render and the copy that restores the image),
+// timed by bench_render beside this program in the same run. Then
 // the size of the files against ImageMagick's for the same pixels (decoded
 // and compared), hostsim's fixed start-up cost (--version, --help, the
 // shared libraries loaded at start) and its time to the first file, the
@@ -244,7 +245,7 @@ Cost against_the_peers(const Bench& b, const std::string& material, int frames, 
               label.c_str(), median, ours.wall, 1000 * ours.wall / frames, 100 * busy,
               static_cast<double>(ours.max_rss_kb) / 1024);
   if (row.cores.empty() && floor > 0) {
-    std::printf("  the serial floor (the plug-in's %d renders) %.3f s: hostsim %.2fx it\n", frames, floor,
+    std::printf("  the serial floor (the plug-in's work on %d frames) %.3f s: hostsim %.2fx it\n", frames, floor,
                 ours.wall / floor);
     print_goal("hostsim over the serial floor, " + label, ours.wall / floor, "x", "<=", 1.5, ours.wall <= 1.5 * floor);
     print_goal("the cores busy, " + label, 100 * busy, "%", ">=", 80, busy >= 0.8);
@@ -460,14 +461,15 @@ int main(int argc, char** argv) {
   const int most = *std::max_element(ranges.begin(), ranges.end());
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   fs::create_directories(argv[3]);
-  // A frame of a range saved is drawn for the view, then for the file.
+  // A frame of a range saved costs the plug-in its render for the file, then
+  // the copy that gives the image its own pixels back.
   const fs::path here = fs::path(argv[0]).parent_path();
-  const double preview = render_seconds(here, argv[3], "render_preview"),
-               write = render_seconds(here, argv[3], "render_write"), render = preview + write;
+  const double write = render_seconds(here, argv[3], "render_write"), restore = render_seconds(here, argv[3], "memcpy"),
+               render = write + restore;
   std::printf(
-      "The plug-in's renders of a 1920x1080 frame (bench_render, best of 5): the view %.2f ms, the file "
-      "%.2f ms\n",
-      1000 * preview, 1000 * write);
+      "The plug-in's work on a saved 1920x1080 frame (bench_render, best of 5): its render %.2f ms, its "
+      "copy back %.2f ms\n",
+      1000 * write, 1000 * restore);
   for (const BenchMaterial m : {BenchMaterial::kNoise, BenchMaterial::kFigure}) {
     const std::string material = bench_material_name(m);
     const Bench b{argv[1], argv[2], fs::path(argv[3]) / (m == BenchMaterial::kNoise ? "noise" : "figure")};

@@ -63,16 +63,14 @@ Problem write_grey_view(const ImageStore& general, const std::string& path, cons
 }
 
 FrameStore::FrameStore(const ImageStore& general, int cores)
-    : general_(general),
-      pipeline_(ImagePipeline::shares(cores).first, ImagePipeline::shares(cores).second, general) {}
+    : general_(general), pipeline_(ImagePipeline::shares(cores).first, ImagePipeline::shares(cores).second, general) {}
 
 std::optional<Image> FrameStore::read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                       ImageFacts* facts, Problem& problem) const {
   return pipeline_.read(path, order, choice, facts, problem);
 }
 
-std::optional<ImageFacts> FrameStore::facts(const std::string& path, const ReadChoice& choice,
-                                            Problem& problem) const {
+std::optional<ImageFacts> FrameStore::facts(const std::string& path, const ReadChoice& choice, Problem& problem) const {
   if (takes_the_png_way(path, ChannelOrder::rgba(), choice)) {
     Image header;
     std::string why;

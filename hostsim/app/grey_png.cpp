@@ -33,6 +33,19 @@ int append_to(spng_ctx*, void* user, void* data, size_t length) {
   return 0;
 }
 
+// Whether most pixels equal their left neighbour, on every eighth row: a
+// matte of flat areas, not grain.
+bool mostly_flat(const GreyLevels& grey) {
+  size_t same = 0, seen = 0;
+  const auto width = static_cast<size_t>(grey.width);
+  for (size_t y = 0; y < static_cast<size_t>(grey.height); y += 8) {
+    const uint8_t* row = grey.levels.data() + y * width;
+    for (size_t x = 1; x < width; ++x) same += row[x] == row[x - 1];
+    seen += width - 1;
+  }
+  return 2 * same >= seen;
+}
+
 }  // namespace
 
 bool encode_grey_png(const GreyLevels& grey, std::vector<uint8_t>& png, std::string& why) {
@@ -41,15 +54,18 @@ bool encode_grey_png(const GreyLevels& grey, std::vector<uint8_t>& png, std::str
     why = "out of memory";
     return false;
   }
-  // Measured on 1920 x 1080 views (bench_png_encoding): level 4, the sub
-  // filter and zlib's filtered strategy write a noisy matte in 70 ms at
-  // 957 KiB and a figure over transparency in 7 ms at 16.6 KiB, where
-  // level 1 with every filter tried took 41 ms for 1079 KiB and 12 ms for 27.4.
+  // Measured on 1920 x 1080 views (bench_png_encoding): a matte of large
+  // flat areas (a figure over transparency) is smallest through zlib's
+  // matches, level 4 after the sub filter with the filtered strategy: 7 ms
+  // for 16.7 KiB, where runs alone give 71 KiB. Grain over the whole frame
+  // has no matches to find: runs alone with the filter chosen row by row
+  // write it in 38 ms at 936 KiB, where the matches took 60 ms for 957.
   png.clear();
   spng_set_png_stream(ctx.get(), append_to, &png);
+  const bool flat = mostly_flat(grey);
   spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 4);
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, 1);  // Z_FILTERED
-  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, flat ? 1 : 3);  // Z_FILTERED, Z_RLE
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, flat ? SPNG_FILTER_CHOICE_SUB : SPNG_FILTER_CHOICE_ALL);
   spng_ihdr header{};
   header.width = static_cast<uint32_t>(grey.width);
   header.height = static_cast<uint32_t>(grey.height);

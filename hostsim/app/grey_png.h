@@ -1,7 +1,7 @@
-// Grey views as PNG through libspng, whose zlib strategy can be chosen:
-// the "filtered" strategy after the sub filter writes both a noisy matte
-// and a figure over transparency smaller than OpenImageIO's libpng path at
-// the same speed (bench_png_encoding has the figures).
+// Grey views as PNG through libspng, whose zlib strategy can be chosen per
+// view: matches for a matte of flat areas, runs for grain over the frame,
+// both smaller and faster than OpenImageIO's libpng path
+// (bench_png_encoding has the figures).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hostsim/app/frame_store.h"
+#include "hostsim/base/worker_signals.h"
 
 namespace hostsim {
 
@@ -13,11 +14,13 @@ ImagePipeline::ImagePipeline(unsigned writers, size_t ahead, const ImageStore& g
 }
 
 std::pair<unsigned, size_t> ImagePipeline::shares(int cores) {
-  // Encoding a noisy matte's grey view costs about what decoding its RGBA
-  // plate does (bench_png_encoding), so the two get equal shares, the odd
-  // core to the readers: the host's thread, the plug-in's, waits for reads.
+  // Decoding an RGBA plate costs about twice what encoding its grey view
+  // does (a noisy one 75 ms against 38 at 1920 x 1080, a figure 18 against
+  // 7), so a third of the cores write and the rest read: the host's thread,
+  // the plug-in's, waits for reads.
   const auto n = static_cast<unsigned>(std::max(2, cores));
-  return {n / 2, n - n / 2};
+  const unsigned writers = std::max(1u, n / 3);
+  return {writers, n - writers};
 }
 
 ReadBuffers ImagePipeline::ReadSpares::take() {
@@ -62,7 +65,10 @@ ImagePipeline::Pending ImagePipeline::start_read(const std::string& path, const 
       });
   Pending pending = task->get_future();
   // Detached, so that a decoder that never returns holds no one but itself.
-  std::thread([task] { (*task)(); }).detach();
+  std::thread([task] {
+    keep_signals_off_this_thread();
+    (*task)();
+  }).detach();
   return pending;
 }
 
@@ -111,10 +117,12 @@ void ImagePipeline::write_grey(const std::string& path, const Image& image, std:
   }
   grey_levels_into(image, grey);
   std::unique_lock<std::mutex> lock(mutex_);
-  // The writers start with the first write, from the thread that makes it: a
-  // program that blocks signals for its threads (the live host) has done so by then.
   if (writers_.empty())
-    for (unsigned i = 0; i < writer_count_; ++i) writers_.emplace_back([this] { writer(); });
+    for (unsigned i = 0; i < writer_count_; ++i)
+      writers_.emplace_back([this] {
+        keep_signals_off_this_thread();
+        writer();
+      });
   room_.wait(lock, [&] { return queue_.size() < capacity_; });
   queue_.push_back(Job{path, std::move(grey), std::move(done), order_.ticket()});
   work_.notify_one();

@@ -38,7 +38,6 @@ Loaded load_module() {
 
 class LazyStore : public ImageStore {
  public:
-
   std::optional<Image> read(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                             ImageFacts* facts, Problem& problem) const override {
     if (const ImageStore* s = store()) return s->read(path, order, choice, facts, problem);

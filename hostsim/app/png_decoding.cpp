@@ -7,8 +7,7 @@
 
 namespace hostsim {
 
-PngDecoded decode_rgba8_png(const std::string& path, int64_t most_pixels, bool pixels, Image& image,
-                            std::string& why) {
+PngDecoded decode_rgba8_png(const std::string& path, int64_t most_pixels, bool pixels, Image& image, std::string& why) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return why = "cannot open the file", PngDecoded::kFailed;
   const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);

@@ -22,7 +22,6 @@ enum class PngDecoded {
 // as stored: no gamma, no transparency chunk applied) when it is 8-bit RGBA,
 // colour type 6 at depth 8, interlaced or not, of at most most_pixels
 // pixels. With pixels false only its size is read.
-PngDecoded decode_rgba8_png(const std::string& path, int64_t most_pixels, bool pixels, Image& image,
-                            std::string& why);
+PngDecoded decode_rgba8_png(const std::string& path, int64_t most_pixels, bool pixels, Image& image, std::string& why);
 
 }  // namespace hostsim

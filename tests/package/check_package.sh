@@ -97,6 +97,10 @@ examples=/usr/share/doc/mattelens/examples
 for f in fg.00002.png fg.00003.png; do
   [ -s "$work/mattes/$f" ] || { echo "the installed hostsim saved no $f"; cat "$work/matte.log"; exit 1; }
 done
+# Any format but PNG goes through the image module, found where the package put it.
+(cd "$work" && /usr/bin/hostsim matte "$examples/project" --frames 2-2 --image-mode exr --out "$work/mattes-exr" \
+  > /dev/null 2> "$work/matte-exr.log") && [ -s "$work/mattes-exr/fg.00002.exr" ] ||
+  { echo "the installed hostsim wrote no EXR through its image module:"; cat "$work/matte-exr.log"; exit 1; }
 apt-get remove --purge -y -q mattelens > "$work/remove.log" 2>&1 || { tail -20 "$work/remove.log"; exit 1; }
 trap 'wineserver -w 2>/dev/null || true' EXIT
 left=0

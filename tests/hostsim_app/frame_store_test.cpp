@@ -1,0 +1,147 @@
+// The frame store: the usual PNG frames and views through libspng, with the
+// image library (here a store that counts its calls) left alone for them,
+// and everything else handed to it; the pipeline's buffers going round.
+#include "hostsim/app/frame_store.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "hostsim/app/image_files.h"
+#include "hostsim/sim/sample_image.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const hostsim::ChannelOrder kRgba = hostsim::ChannelOrder::rgba();
+
+// The image library's store, counting what is asked of it.
+struct CountingStore : hostsim::ImageStore {
+  mutable int reads = 0, writes = 0;
+  std::optional<hostsim::Image> read(const std::string& path, const hostsim::ChannelOrder& order,
+                                     const hostsim::ReadChoice& choice, hostsim::ImageFacts* facts,
+                                     hostsim::Problem& problem) const override {
+    ++reads;
+    return hostsim::plain_image_formats().read(path, order, choice, facts, problem);
+  }
+  hostsim::Problem write_rgba(const std::string&, const hostsim::Image&, const hostsim::ChannelOrder&) const override {
+    return {};
+  }
+  hostsim::Problem write_grey(const std::string& path, const hostsim::Image& image) const override {
+    ++writes;
+    return hostsim::plain_image_formats().write_grey(path, image);
+  }
+  hostsim::Problem write_like(const std::string&, const hostsim::Image&, const hostsim::ChannelOrder&,
+                              const std::string&) const override {
+    return {};
+  }
+  bool can_write(const std::string&) const override { return true; }
+};
+
+// A PNG of the sample matte in the given channels and depth, through the image library.
+void write_png(const fs::path& file, const hostsim::Image& image, int channels, OIIO::TypeDesc type) {
+  std::vector<float> samples;
+  for (const uint32_t pixel : image.pixels) {
+    const auto rgba = hostsim::rgba_of(pixel, kRgba);
+    for (int c = 0; c < channels; ++c) samples.push_back(rgba[static_cast<size_t>(channels == 2 && c == 1 ? 3 : c)] / 255.0f);
+  }
+  auto out = OIIO::ImageOutput::create(file.string());
+  OIIO::ImageSpec spec(image.width, image.height, channels, type);
+  if (channels == 4 || channels == 2) spec.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(out && out->open(file.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) &&
+              out->close());
+}
+
+TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
+  struct Case {
+    const char* name;
+    int channels;
+    OIIO::TypeDesc type;
+    int library_reads;
+  };
+  const Case cases[] = {
+      {"8-bit RGBA", 4, OIIO::TypeDesc::UINT8, 0},
+      {"16-bit RGBA", 4, OIIO::TypeDesc::UINT16, 1},
+      {"grey and alpha", 2, OIIO::TypeDesc::UINT8, 1},
+      {"RGB, no alpha", 3, OIIO::TypeDesc::UINT8, 1},
+  };
+  TempDir dir;
+  const hostsim::Image matte = hostsim::sample_matte(37, 21, kRgba);
+  for (const Case& c : cases) {
+    const fs::path file = dir.path / (std::string(c.name) + ".png");
+    write_png(file, matte, c.channels, c.type);
+    CountingStore library;
+    const hostsim::FrameStore store(library, 2);
+    hostsim::Problem problem;
+    hostsim::ImageFacts facts, library_facts;
+    const auto read = store.read(file.string(), kRgba, {}, &facts, problem);
+    ASSERT_TRUE(read) << c.name << ": " << problem.text();
+    EXPECT_EQ(library.reads, c.library_reads) << c.name;
+    // What the image library reads of the same file, facts and all.
+    const auto wanted = hostsim::read_image_file(file.string(), kRgba, {}, &library_facts, problem);
+    ASSERT_TRUE(wanted);
+    EXPECT_EQ(*read, *wanted) << c.name;
+    EXPECT_EQ(facts.has_alpha, library_facts.has_alpha) << c.name;
+    EXPECT_EQ(facts.alpha_channel, library_facts.alpha_channel) << c.name;
+    EXPECT_EQ(facts.width, 37);
+    EXPECT_EQ(facts.height, 21);
+  }
+}
+
+TEST(FrameStore, AFileCutShortOrNoPngFailsNamingItself) {
+  TempDir dir;
+  const fs::path whole = dir.path / "whole.png", cut = dir.path / "cut.png", other = dir.path / "other.png";
+  write_png(whole, hostsim::sample_matte(64, 64, kRgba), 4, OIIO::TypeDesc::UINT8);
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream(other, std::ios::binary) << "not a picture at all";
+  for (const fs::path& file : {cut, other}) {
+    CountingStore library;
+    const hostsim::FrameStore store(library, 2);
+    hostsim::Problem problem;
+    EXPECT_FALSE(store.read(file.string(), kRgba, {}, nullptr, problem)) << file;
+    EXPECT_NE(problem.text().find("cannot read image " + file.string() + ": "), std::string::npos) << problem.text();
+  }
+}
+
+TEST(FrameStore, WritesPngViewsItselfAndOtherFormatsThroughTheLibrary) {
+  TempDir dir;
+  CountingStore library;
+  const hostsim::FrameStore store(library, 2);
+  hostsim::Image view = hostsim::sample_matte(16, 9, kRgba);
+  for (uint32_t& p : view.pixels) p = (p >> 24) * 0x01010101u;  // a grey view: its level in every byte
+  for (const char* name : {"v.png", "v.PNG", "v.tif"}) {
+    ASSERT_FALSE(store.write_grey((dir.path / name).string(), view));
+    hostsim::Problem problem;
+    const auto back = hostsim::read_image_file((dir.path / name).string(), kRgba, problem);
+    ASSERT_TRUE(back) << problem.text();
+    for (size_t i = 0; i < view.pixels.size(); ++i) ASSERT_EQ(back->pixels[i] & 0xFF, view.pixels[i] & 0xFF) << name;
+  }
+  EXPECT_EQ(library.writes, 1);
+  EXPECT_TRUE(store.can_write("png"));
+}
+
+TEST(FrameStore, APictureLetGoTakesTheNextFrame) {
+  TempDir dir;
+  const hostsim::Image matte = hostsim::sample_matte(40, 30, kRgba);
+  for (const char* name : {"a.png", "b.png"}) write_png(dir.path / name, matte, 4, OIIO::TypeDesc::UINT8);
+  CountingStore library;
+  const hostsim::FrameStore store(library, 2);
+  hostsim::Problem problem;
+  auto first = store.read((dir.path / "a.png").string(), kRgba, {}, nullptr, problem);
+  ASSERT_TRUE(first);
+  const uint32_t* memory = first->pixels.data();
+  store.recycle(std::move(*first));
+  const auto second = store.read((dir.path / "b.png").string(), kRgba, {}, nullptr, problem);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->pixels.data(), memory);
+  EXPECT_EQ(*second, matte);
+}
+
+}  // namespace
