@@ -37,8 +37,8 @@ function renderLoop(width, height) {
 }
 
 // The page's own transport floor: a raw grey frame of the size shown, of the
-// whole image, fetched from the host and drawn, then the display's next
-// frame; the median of 20, in ms. No plug-in call is in it.
+// whole image, fetched from the host and drawn, up to the display's frame
+// that shows it; the median of 20, in ms. No plug-in call is in it.
 async function transportFloor(page, width, height) {
   return page.evaluate(async ([w, h]) => {
     const sw = window.mlViewer.grey.raw.width, sh = window.mlViewer.grey.raw.height;
@@ -53,9 +53,10 @@ async function transportFloor(page, width, height) {
       const reply = await fetch(`/api/view.bytes?x=0&y=0&w=${w}&h=${h}&width=${sw}&height=${sh}`);
       const grey = new Uint8Array(await reply.arrayBuffer());
       const picture = context.createImageData(sw, sh);
-      for (let p = 0; p < grey.length; ++p) picture.data.fill(grey[p], 4 * p, 4 * p + 3), picture.data[4 * p + 3] = 255;
+      const pixels = new Uint32Array(picture.data.buffer);
+      for (let p = 0; p < grey.length; ++p) pixels[p] = 0xff000000 | (grey[p] * 0x010101);
       context.putImageData(picture, 0, 0);
-      await new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(shown)));
+      await new Promise((shown) => requestAnimationFrame(shown));
       times.push(performance.now() - start);
     }
     canvas.remove();

@@ -488,7 +488,8 @@ int main(int argc, char** argv) {
     const double growth = static_cast<double>(rss) / static_cast<double>(shortest_rss);
     print_goal("peak memory, " + std::to_string(most) + " frames against 10, " + material, growth, "x", "<=", 1.10,
                growth <= 1.10);
-    faults_per_frame(b, material, 10, std::min(48, most));
+    // From frame 24 on, every stage holds as many buffers as it ever will.
+    if (most >= 48) faults_per_frame(b, material, 24, 48);
     if (m == BenchMaterial::kFigure) threads_table(b, std::min(48, most));
     sizes_against_magick(b, material, std::min(48, most));
     report_cost(b, material, std::min(48, most));

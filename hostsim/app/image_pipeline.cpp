@@ -9,8 +9,9 @@ namespace hostsim {
 
 ImagePipeline::ImagePipeline(unsigned writers, size_t ahead, const ImageStore& general)
     : general_(general), writer_count_(std::max(1u, writers)), capacity_(2 * writer_count_), ahead_limit_(ahead) {
-  // Those ahead, the one the host shows and the one it is letting go.
-  read_spares_->most = ahead + 2;
+  // Those ahead and the few the host holds while it moves from one frame to
+  // the next (the one it shows, its source and the one it lets go).
+  read_spares_->most = ahead + 4;
 }
 
 std::pair<unsigned, size_t> ImagePipeline::shares(int cores) {

@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
   // free space grows with the range; mapped each time, they go back to the
   // system when freed, and the peak stays where the first frames put it.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // Setting it fixes the trim threshold at 128 KiB too: the state of each
+  // frame's decoder and encoder (a quarter of a MiB) would go back to the
+  // system when freed and be faulted in again for the next frame.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
   // Before any thread: reading the mask sets it for a moment.
   hostsim::read_creation_mask();

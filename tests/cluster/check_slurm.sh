@@ -50,14 +50,19 @@ same_as_one_run() {
   [ "$flags" = "[1030,1061,1090,1151]" ] || fail "the flagged frames are $flags"
 }
 
-# The whole range through the emitted job, as it is written.
-"${matte[@]}" --chunk 30 --emit slurm "$work/job" --out "$work/cluster" 2>"$work/emit.log"
+# The whole range through the emitted job, as it is written: --jobs sets
+# what each task asks for, and a chunk counts the cores its allocation gives.
+"${matte[@]}" --chunk 30 --jobs 1 --emit slurm "$work/job" --out "$work/cluster" 2>"$work/emit.log"
 grep -q "^#SBATCH --array=0-6$" "$work/job/chunks.sbatch" || fail "the array is not 7 chunks"
+grep -q "^#SBATCH --cpus-per-task=1$" "$work/job/chunks.sbatch" || fail "a task does not ask for the cores --jobs gave"
+grep -q -- "--jobs" "$work/job/chunks.sbatch" && fail "a chunk is given the submitter's --jobs"
 started=$(date +%s.%N)
 "$work/job/submit" >"$work/submit.log"
 wait_for_job "$(sed -n 's/^Submitted batch job //p' "$work/submit.log")"
 echo "the 200 frames on the one-node cluster: $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 same_as_one_run "$work/cluster"
+grep -l "on 1 core (SLURM_CPUS_PER_TASK)" "$work"/job/logs/chunk-*.log | wc -l | grep -qx 7 ||
+  fail "the chunks do not count their cores from their allocation: $(tail -n 2 "$work"/job/logs/chunk-*.log)"
 echo "ok: the array job's files and report are one run's"
 
 # Chunk 3 killed before it ran: the merge names its frames and fails.

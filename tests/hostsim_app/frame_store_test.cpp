@@ -48,7 +48,8 @@ void write_png(const fs::path& file, const hostsim::Image& image, int channels, 
   std::vector<float> samples;
   for (const uint32_t pixel : image.pixels) {
     const auto rgba = hostsim::rgba_of(pixel, kRgba);
-    for (int c = 0; c < channels; ++c) samples.push_back(rgba[static_cast<size_t>(channels == 2 && c == 1 ? 3 : c)] / 255.0f);
+    for (int c = 0; c < channels; ++c)
+      samples.push_back(rgba[static_cast<size_t>(channels == 2 && c == 1 ? 3 : c)] / 255.0f);
   }
   auto out = OIIO::ImageOutput::create(file.string());
   OIIO::ImageSpec spec(image.width, image.height, channels, type);
