@@ -5,6 +5,10 @@
 
 #include <spng.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hostsim/files/file_io.h"
 
 namespace hostsim {
@@ -19,7 +23,24 @@ void grey_levels_into(const Image& image, GreyLevels& grey) {
   grey.width = image.width;
   grey.height = image.height;
   grey.levels.resize(image.pixels.size());
-  for (size_t i = 0; i < image.pixels.size(); ++i) grey.levels[i] = static_cast<uint8_t>(image.pixels[i] & 0xFF);
+  const uint32_t* from = image.pixels.data();
+  uint8_t* to = grey.levels.data();
+  const size_t n = image.pixels.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // On the host's thread, between the plug-in's save and its next call:
+  // sixteen pixels at a time, each one's low byte kept (a grey view has its
+  // level in every byte).
+  const __m128i low = _mm_set1_epi32(0xFF);
+  for (; i + 16 <= n; i += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(from + i);
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(p), low), b = _mm_and_si128(_mm_loadu_si128(p + 1), low);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(p + 2), low), d = _mm_and_si128(_mm_loadu_si128(p + 3), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+  }
+#endif
+  for (; i < n; ++i) to[i] = static_cast<uint8_t>(from[i] & 0xFF);
 }
 
 namespace {

@@ -268,8 +268,9 @@ std::function<Image(const Layer&, int32_t)> project_loader(const ProjectFolder& 
     }
     Problem problem;
     ImageFacts facts;
-    auto image = store->read(layer_files[index], channels, choice, &facts, problem);
+    // The next ones offered first: they are read while this one is.
     offer_next(layer_files, l, index, *store, channels, choice, *kept);
+    auto image = store->read(layer_files[index], channels, choice, &facts, problem);
     if (!image) {
       if (notices.unreadable) notices.unreadable(layer, number, problem);
       return Image{};

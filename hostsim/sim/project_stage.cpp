@@ -19,19 +19,20 @@ Image& ProjectStage::content(Layer& layer, int32_t number) {
 }
 
 void ProjectStage::present_current() {
-  if (project_.layers.empty() || !project_.layers[project_.current_layer].has_image(project_.current_image)) {
-    source_ = Image{};
-  } else {
-    source_ = content(project_.layers[project_.current_layer], project_.current_image);
-  }
+  source_copy_ = Image{};
+  source_ = &source_copy_;
+  if (!project_.layers.empty() && project_.layers[project_.current_layer].has_image(project_.current_image))
+    source_ = &content(project_.layers[project_.current_layer], project_.current_image);
   ++source_serial_;
-  destination_ = source_;
-  source_block_ = PixelBlock{source_.width, source_.height, {0, 1, 2, 3}, source_.pixels.data()};
+  destination_ = *source_;
+  // The plug-in only reads the source: a const image behind a pointer it is given as it is.
+  source_block_ =
+      PixelBlock{source_->width, source_->height, {0, 1, 2, 3}, const_cast<uint32_t*>(source_->pixels.data())};
   destination_block_ = PixelBlock{destination_.width, destination_.height, {0, 1, 2, 3}, destination_.pixels.data()};
   std::memcpy(source_block_.channel_position, channel_position_.position.data(), 4);
   std::memcpy(destination_block_.channel_position, channel_position_.position.data(), 4);
-  record_.image_width = source_.width;
-  record_.image_height = source_.height;
+  record_.image_width = source_->width;
+  record_.image_height = source_->height;
 }
 
 // What the destination holds when the host leaves an image is that image's
@@ -45,10 +46,17 @@ void ProjectStage::commit_current(bool leaving) {
   ImageSlot& slot = layer.slot(project_.current_image);
   if (slot.content && *slot.content == destination_) {
     if (leaving && !slot.changed && project_.loader) {
+      source_ = &source_copy_;  // the content goes; a new image is shown next
       if (project_.unloader) project_.unloader(layer, project_.current_image, std::move(*slot.content));
       slot.content.reset();
     }
     return;
+  }
+  // The source keeps showing what it showed while the slot takes the new content.
+  if (slot.content && source_ == &*slot.content) {
+    source_copy_ = *slot.content;
+    source_ = &source_copy_;
+    source_block_.pixels = source_copy_.pixels.data();
   }
   slot.content = destination_;
   slot.changed = true;

@@ -30,7 +30,7 @@ class ProjectStage {
   ProjectStage& operator=(const ProjectStage&) = delete;
 
   const Project& project() const { return project_; }
-  const Image& source() const { return source_; }
+  const Image& source() const { return *source_; }
   // Moves on each time a source is presented, so that what is worked out
   // from a source can be kept until another comes.
   uint64_t source_serial() const { return source_serial_; }
@@ -71,7 +71,11 @@ class ProjectStage {
   ChannelOrder channel_position_;
   PixelBlock source_block_{};
   PixelBlock destination_block_{};
-  Image source_;
+  // The source is the current image's content itself, so that showing an
+  // image copies it once, into the destination; it is a copy of its own
+  // (source_copy_) only once the slot takes content the plug-in made.
+  Image source_copy_;
+  const Image* source_ = &source_copy_;
   uint64_t source_serial_ = 0;
   Image destination_;
   Project project_;

@@ -115,7 +115,7 @@ TEST(FrameStore, WritesPngViewsItselfAndOtherFormatsThroughTheLibrary) {
   TempDir dir;
   CountingStore library;
   const hostsim::FrameStore store(library, 2);
-  hostsim::Image view = hostsim::sample_matte(16, 9, kRgba);
+  hostsim::Image view = hostsim::sample_matte(17, 9, kRgba);    // sixteen pixels at a time, and the rest
   for (uint32_t& p : view.pixels) p = (p >> 24) * 0x01010101u;  // a grey view: its level in every byte
   for (const char* name : {"v.png", "v.PNG", "v.tif"}) {
     ASSERT_FALSE(store.write_grey((dir.path / name).string(), view));
