@@ -52,10 +52,23 @@ void write_png(const fs::path& file, const hostsim::Image& image, int channels, 
       samples.push_back(rgba[static_cast<size_t>(channels == 2 && c == 1 ? 3 : c)] / 255.0f);
   }
   auto out = OIIO::ImageOutput::create(file.string());
-  OIIO::ImageSpec spec(image.width, image.height, channels, type);
-  if (channels == 4 || channels == 2) spec.attribute("oiio:UnassociatedAlpha", 1);
-  ASSERT_TRUE(out && out->open(file.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) &&
+  OIIO::ImageSpec header(image.width, image.height, channels, type);
+  if (channels == 4 || channels == 2) header.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(out && out->open(file.string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) &&
               out->close());
+}
+
+// The file's 8-bit samples as the image library's own reader gives them.
+std::vector<uint8_t> library_samples(const fs::path& file) {
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = OIIO::ImageInput::open(file.string(), &config);
+  if (!in) return {};
+  const OIIO::ImageSpec& header = in->spec();
+  std::vector<uint8_t> samples(static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
+                               static_cast<size_t>(header.nchannels));
+  return in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::UINT8, samples.data()) ? samples
+                                                                                         : std::vector<uint8_t>{};
 }
 
 TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
@@ -87,6 +100,10 @@ TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
     const auto wanted = hostsim::read_image_file(file.string(), kRgba, {}, &library_facts, problem);
     ASSERT_TRUE(wanted);
     EXPECT_EQ(*read, *wanted) << c.name;
+    if (c.library_reads == 0) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(read->pixels.data());
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + read->pixels.size() * 4), library_samples(file)) << c.name;
+    }
     EXPECT_EQ(facts.has_alpha, library_facts.has_alpha) << c.name;
     EXPECT_EQ(facts.alpha_channel, library_facts.alpha_channel) << c.name;
     EXPECT_EQ(facts.width, 37);
