@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
+#include <string>
 #include <mutex>
 
 #include "hostsim/app/image_module.h"
