@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <string>
 #include <mutex>
+#include <string>
 
 #include "hostsim/app/image_module.h"
 #include "hostsim/cli/program_files.h"

@@ -68,7 +68,7 @@ std::vector<uint8_t> library_samples(const fs::path& file) {
   std::vector<uint8_t> samples(static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
                                static_cast<size_t>(header.nchannels));
   return in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::UINT8, samples.data()) ? samples
-                                                                                         : std::vector<uint8_t>{};
+                                                                                          : std::vector<uint8_t>{};
 }
 
 TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
