@@ -241,7 +241,7 @@ bool add_layer(const fs::path& folder, const std::string& name, size_t position,
 void offer_next(const std::vector<std::string>& layer_files, size_t layer, size_t index, const ImageStore& store,
                 const ChannelOrder& channels, const ReadChoice& choice, const KeptImages& kept) {
   BackgroundWriter* background = store.background();
-  constexpr size_t kOffered = 16;  // the reader takes as many as it has threads for
+  constexpr size_t kOffered = 8;
   for (size_t next = index + 1; background && next < std::min(layer_files.size(), index + 1 + kOffered); ++next)
     if (!is_kept(kept, {layer, next})) background->read_ahead(layer_files[next], channels, choice);
 }

@@ -29,6 +29,11 @@ struct RequestGate::Shared {
 
 namespace {
 
+int milliseconds_left(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 // A refusal sent as the HTTP server sends one: the status and the reason as JSON.
 void refuse(int fd, int status, const char* reason, const std::string& why) {
   const std::string body = "{\"error\":\"" + why + "\"}";
@@ -37,11 +42,14 @@ void refuse(int fd, int status, const char* reason, const std::string& why) {
       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
       "\r\n\r\n" + body;
   [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-}
-
-int milliseconds_left(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  // Closed with the client's bytes unread, the connection would be reset and
+  // the client could lose the answer before reading it: the sending side is
+  // shut, and what still comes is read and dropped for a moment.
+  ::shutdown(fd, SHUT_WR);
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(500);
+  char sink[4096];
+  for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, milliseconds_left(end)) > 0;)
+    if (::recv(fd, sink, sizeof sink, 0) <= 0) return;
 }
 
 // The request's bytes as they came, once its head and body have all arrived
