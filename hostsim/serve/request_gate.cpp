@@ -44,9 +44,10 @@ void refuse(int fd, int status, const char* reason, const std::string& why) {
   [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
   // Closed with the client's bytes unread, the connection would be reset and
   // the client could lose the answer before reading it: the sending side is
-  // shut, and what still comes is read and dropped for a moment.
+  // shut, and what still comes is read and dropped for a tenth of a second,
+  // time enough for a client on this machine to read the answer.
   ::shutdown(fd, SHUT_WR);
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(500);
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
   char sink[4096];
   for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, milliseconds_left(end)) > 0;)
     if (::recv(fd, sink, sizeof sink, 0) <= 0) return;
