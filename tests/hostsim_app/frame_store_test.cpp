@@ -58,17 +58,14 @@ void write_png(const fs::path& file, const hostsim::Image& image, int channels, 
               out->close());
 }
 
-// The file's 8-bit samples as the image library's own reader gives them.
-std::vector<uint8_t> library_samples(const fs::path& file) {
+// The RGBA file's 8-bit samples, pixels of them, as the image library's own reader gives them.
+std::vector<uint8_t> library_samples(const fs::path& file, size_t pixels) {
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto in = OIIO::ImageInput::open(file.string(), &config);
-  if (!in) return {};
-  const OIIO::ImageSpec& header = in->spec();
-  std::vector<uint8_t> samples(static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
-                               static_cast<size_t>(header.nchannels));
-  return in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::UINT8, samples.data()) ? samples
-                                                                                          : std::vector<uint8_t>{};
+  std::vector<uint8_t> samples(pixels * 4);
+  if (!in || !in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, samples.data())) return {};
+  return samples;
 }
 
 TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
@@ -102,7 +99,9 @@ TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
     EXPECT_EQ(*read, *wanted) << c.name;
     if (c.library_reads == 0) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(read->pixels.data());
-      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + read->pixels.size() * 4), library_samples(file)) << c.name;
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + read->pixels.size() * 4),
+                library_samples(file, read->pixels.size()))
+          << c.name;
     }
     EXPECT_EQ(facts.has_alpha, library_facts.has_alpha) << c.name;
     EXPECT_EQ(facts.alpha_channel, library_facts.alpha_channel) << c.name;
