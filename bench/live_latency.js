@@ -5,6 +5,9 @@
 // drag; and playback's rate.
 //
 //   node bench/live_latency.js HOSTSIM PLUGIN MAKE_SAMPLE_PROJECT WORK [STEPS]
+//
+// The host listens on free ports, or on LIVE_PORT and LIVE_SOCKET_PORT (the
+// page's WebSocket) when they are set: a machine whose firewall opens a few.
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
@@ -94,7 +97,8 @@ async function startServer(width, height) {
   if (!fs.existsSync(project)) execFileSync(makeProject, [project, 'png', String(width), String(height)]);
   const out = path.join(work, `live-${width}x${height}`);
   fs.rmSync(out, { recursive: true, force: true });
-  const server = spawn(hostsim, ['serve', '--plugin', plugin, '--project', project, '--out', out, '--port', '0'],
+  const ports = ['--port', process.env.LIVE_PORT || '0', '--socket-port', process.env.LIVE_SOCKET_PORT || '0'];
+  const server = spawn(hostsim, ['serve', '--plugin', plugin, '--project', project, '--out', out, ...ports],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve) => {
     let text = '';

@@ -69,13 +69,14 @@ std::string private_folder() {
   return ::mkdtemp(name.data()) != nullptr ? name : std::string();
 }
 
-// Why the live host cannot listen on the port asked for, and its status.
-std::pair<int, std::string> listen_problem(int asked, int error) {
+// Why the live host cannot listen on the port asked for with option, and its status.
+std::pair<int, std::string> listen_problem(const char* option, int asked, int error) {
   const std::string where = "127.0.0.1:" + std::to_string(asked);
   if (error == EADDRINUSE)
     return {kExitPortTaken, "cannot listen on " + where +
                                 ": another program listens there (another live host?); "
-                                "give another --port, or 0 for any free one"};
+                                "give another " +
+                                option + ", or 0 for any free one"};
   return {kExitUsage, "cannot listen on " + where + ": " + std::strerror(error)};
 }
 
@@ -101,7 +102,8 @@ int listen_until_ended(httplib::Server& server, RequestGate& gate, SocketServer&
 
 // The live host behind the gate, the HTTP server on the socket at socket_path.
 int serve_on(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
-             LiveReporter& reporter, RequestGate& gate, const std::string& socket_path) {
+             LiveReporter& reporter, RequestGate& gate, SocketServer& sockets, int socket_port,
+             const std::string& socket_path) {
   RunConfig run_config = config.run;
   run_config.report = true;  // the page's Report button wants the frames
   run_config.scope.kept_bytes = config.cache_mb << 20;
@@ -121,6 +123,7 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
 
   httplib::Server server;
   Site site{live, config, images};
+  site.socket_port = socket_port;
   configure(server, site);
 
   if (!server.bind_to_port(socket_path, 80)) {
@@ -133,9 +136,8 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   // An event stream whose page has gone gives its slot back at once.
   gate.start(socket_path, [&live] { live.wake_event_readers(); });
   site.port = port;
-  // The page's socket, when one can be had: without it the page fetches.
-  SocketServer sockets(site);
-  site.socket_port = sockets.start();
+  // The page's socket, when one could be had: without it the page fetches.
+  if (site.socket_port > 0) sockets.start(site);
   std::printf("http://127.0.0.1:%d/\n", port);
   std::fflush(stdout);
   reporter.tell(Reporter::Level::kInfo,
@@ -159,7 +161,16 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
   RequestGate gate;
   const int port = gate.listen(config.port);
   if (port <= 0) {
-    const auto [status, why] = listen_problem(config.port, errno);
+    const auto [status, why] = listen_problem("--port", config.port, errno);
+    reporter.tell(Reporter::Level::kStop, {"", why});
+    return status;
+  }
+  // The page's socket beside it. On a port asked for it must be had, as the
+  // page's; on any free one the page steps by fetch when none can be had.
+  SocketServer sockets;
+  const int socket_port = sockets.listen(config.socket_port);
+  if (socket_port <= 0 && config.socket_port != 0) {
+    const auto [status, why] = listen_problem("--socket-port", config.socket_port, errno);
     reporter.tell(Reporter::Level::kStop, {"", why});
     return status;
   }
@@ -170,7 +181,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
                   {"", std::string("cannot make a folder for the server's socket: ") + std::strerror(errno)});
     return kExitWrite;
   }
-  const int status = serve_on(config, images, settings, reporter, gate, socket_path);
+  const int status = serve_on(config, images, settings, reporter, gate, sockets, socket_port, socket_path);
   std::filesystem::remove_all(folder);
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/panel_interface.h"
 #include "hostsim/base/cp1252.h"
 #include "hostsim/engine/session.h"
 #include "hostsim/files/panel_painter.h"
@@ -57,6 +58,26 @@ Json numbers_json(const Panel& panel) {
   return j;
 }
 
+// What each control does, as the page names it to a screen reader. The
+// plug-in's help texts are paired with the controls as the host's interface
+// pairs them, which is not always the control the text is about, so the
+// name comes from the control itself.
+const char* control_label(int32_t id) {
+  switch (id) {
+    case CTL_START: return "low clip";
+    case CTL_END: return "high clip";
+    case CTL_SHIFT: return "both clips";
+    case CTL_INVERT: return "invert";
+    case CTL_LAYER_UP: return "layer up";
+    case CTL_LAYER_DOWN: return "layer down";
+    case CTL_PREV_IMAGE: return "previous image";
+    case CTL_NEXT_IMAGE: return "next image";
+    case CTL_SAVE: return "save";
+    case CTL_WRITE: return "write";
+    default: return nullptr;
+  }
+}
+
 Json panel_json(const Panel& panel) {
   Json p;
   p["open"] = panel.open;
@@ -68,6 +89,7 @@ Json panel_json(const Panel& panel) {
     // The page names a control in its steps as the session language does.
     Json k{{"id", c.id},       {"name", control_name(c.id)}, {"x", c.x},      {"y", c.y},
            {"width", c.width}, {"height", c.height},         {"kind", c.kind}};
+    if (const char* label = control_label(c.id)) k["label"] = label;
     for (const auto& [id, text] : panel.help)
       if (id == c.id) k["help"] = utf8_from_cp1252(text);
     controls.push_back(k);

@@ -8,8 +8,9 @@
 namespace hostsim {
 
 struct ServeConfig {
-  RunConfig run;  // the plug-in, the project, the settings, --out, the transcript
-  int port = 0;   // 0: any free port
+  RunConfig run;        // the plug-in, the project, the settings, --out, the transcript
+  int port = 0;         // 0: any free port
+  int socket_port = 0;  // the page's WebSocket; 0: any free port
   // Megabytes of decoded images kept once shown, so that stepping back and
   // playing a range to and fro read no file again.
   size_t cache_mb = 1024;

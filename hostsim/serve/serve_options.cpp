@@ -13,6 +13,11 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
   serve
+      .add_option("--socket-port", c.socket_port,
+                  "The port on 127.0.0.1 of the page's WebSocket, through which it steps; 0 takes a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  serve
       .add_option("--cache-mb", c.cache_mb,
                   "Megabytes of decoded images kept once shown: stepping back and playing to and fro read no file "
                   "again")

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -96,20 +97,30 @@ void serve_socket(Site& site, int own_port, asio::io_context& io, tcp::socket& s
 
 }  // namespace
 
-SocketServer::SocketServer(Site& site) : site_(site), listener_(std::make_unique<Listener>()) {}
+SocketServer::SocketServer() : listener_(std::make_unique<Listener>()) {}
 
 SocketServer::~SocketServer() { stop(); }
 
-int SocketServer::start() {
+int SocketServer::listen(int port) {
   beast::error_code ec;
   tcp::acceptor& a = listener_->acceptor;
   a.open(tcp::v4(), ec);
-  if (!ec) a.bind(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), ec);
+  // As the page's port: SO_REUSEADDR alone, so that a host started again
+  // binds at once and a second host on the port is refused.
+  if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port)), ec);
   if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return 0;
+  if (ec) {
+    errno = ec.value();
+    return 0;
+  }
   port_ = a.local_endpoint().port();
-  acceptor_ = std::thread([this] { accept_loop(); });
   return port_;
+}
+
+void SocketServer::start(Site& site) {
+  site_ = &site;
+  acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 void SocketServer::accept_loop() {
@@ -129,7 +140,7 @@ void SocketServer::accept_loop() {
     if (!admit(fd)) continue;  // the socket closes here: too many are open
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, io, fd, done, s = std::move(socket)]() mutable {
-      serve_socket(site_, port_, *io, s);
+      serve_socket(*site_, port_, *io, s);
       forget(fd);  // before the socket closes, so that stop never shuts a descriptor reused since
       beast::error_code ignored;
       s.close(ignored);

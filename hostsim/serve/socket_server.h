@@ -21,14 +21,16 @@ constexpr int kMostSockets = 32;
 
 class SocketServer {
  public:
-  explicit SocketServer(Site& site);
+  SocketServer();
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
 
-  // Listens on a free port of 127.0.0.1 and accepts on a thread of its own;
-  // the port, or 0 when none could be had.
-  int start();
+  // Listens on the port of 127.0.0.1 given, or a free one for 0: the port,
+  // or 0 when it could not be had (errno says why).
+  int listen(int port);
+  // Accepts the page's sockets on a thread of its own, answering them from site.
+  void start(Site& site);
   // Closes the listener and every socket, and waits for their threads.
   void stop();
 
@@ -42,7 +44,7 @@ class SocketServer {
   bool admit(int fd);
   void forget(int fd);
 
-  Site& site_;
+  Site* site_ = nullptr;
   int port_ = 0;
   std::unique_ptr<Listener> listener_;
   std::thread acceptor_;

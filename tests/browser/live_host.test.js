@@ -229,7 +229,7 @@ test.describe.serial('the live host', () => {
     await second.close();
   });
 
-  test('Escape in each dialog answers as its Cancel, and the host waits for nothing', async () => {
+  test('Escape in each dialog answers as decided and says so, and the host waits for nothing', async () => {
     // Control back on this page: taken over, or given back by the page that closed.
     const take = page.locator('#take-control');
     if (await take.isVisible()) await take.click({ timeout: 3000 }).catch(() => {});
@@ -246,16 +246,22 @@ test.describe.serial('the live host', () => {
     const number = page.locator('dialog#number');
     await expect(number).toBeVisible();
     const first = await number.locator('.q').textContent();
+    // Each says what Escape answers: the plug-in goes on after a number or a choice.
+    const proposed = await number.locator('input').inputValue();
+    await expect(number.locator('.escape')).toHaveText(`Escape answers ${proposed}, the number proposed: the plug-in goes on with it.`);
     await page.keyboard.press('Escape');
     await expect(number.locator('.q')).not.toHaveText(first);
     await expect(number).toBeVisible();
     await page.keyboard.press('Escape');
-    await expect(page.locator('dialog#choice')).toBeVisible();
+    const choice = page.locator('dialog#choice');
+    await expect(choice).toBeVisible();
+    await expect(choice.locator('.escape')).toHaveText(`Escape answers ${await choice.locator('.second').textContent()}: the plug-in goes on with it.`);
     await page.keyboard.press('Escape');
     await expect.poll(async () => (await state()).question).toBeNull();
     await expect.poll(async () => (await state()).saved.length).toBeGreaterThan(before);
     await page.locator('.control[data-id="9"]').click();
     await expect(file).toBeVisible();
+    await expect(file.locator('.escape')).toHaveText('Escape: Cancel, no file is saved.');
     await page.keyboard.press('Escape');
     await expect.poll(async () => (await state()).question).toBeNull();
     await expect(file).toBeHidden();
@@ -299,6 +305,19 @@ test.describe.serial('the live host', () => {
     const invert = page.locator('.control[data-id="3"]');
     await expect(invert).toHaveAttribute('role', 'button');
     await expect(page.locator('.control[data-id="1"]')).toHaveAttribute('role', 'slider');
+    // Each control is named after what it does, never after the help text paired with it.
+    const names = await page.locator('.control').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    expect(names.sort()).toEqual(['both clips', 'high clip', 'invert', 'layer down', 'layer up', 'low clip',
+      'next image', 'previous image', 'save', 'write']);
+    const low = page.getByRole('slider', { name: 'low clip' });
+    const lowBefore = Number(await page.locator('#low').textContent());
+    await expect(low).toHaveAttribute('aria-valuenow', String(lowBefore));
+    await low.focus();
+    await page.keyboard.press('ArrowRight');
+    await expect(page.locator('#low')).toHaveText(String(lowBefore + 1));
+    await expect(low).toHaveAttribute('aria-valuenow', String(lowBefore + 1));
+    await page.keyboard.press('ArrowLeft');
+    await expect(page.locator('#low')).toHaveText(String(lowBefore));
     await invert.focus();
     const help = await page.locator('#help').evaluate((el) => ({ text: el.textContent, height: el.clientHeight,
       line: parseFloat(getComputedStyle(el).lineHeight) }));
@@ -337,6 +356,7 @@ test('a page whose host ended says so, offers nothing, and takes up again when i
   const page = await browser.newPage();
   await page.goto(first.url);
   await expect(page.locator('#low')).toHaveText('0');
+  const socketPort = await page.evaluate(async () => (await (await fetch('/api/socket')).json()).port);
   expect(await first.stop()).toBe(0);
   await expect(page.locator('#status')).toContainText('The live host has ended');
   await expect(page.locator('#undo')).toBeDisabled();
@@ -347,7 +367,8 @@ test('a page whose host ended says so, offers nothing, and takes up again when i
   await page.keyboard.press('i');
   // The host back on the same address: the page takes up its state.
   const port = new URL(first.url).port;
-  const again = await startHost('offline-again', [], port);
+  // The host back on the same address and the same socket port, both chosen.
+  const again = await startHost('offline-again', ['--socket-port', String(socketPort)], port);
   await expect(page.locator('body')).not.toHaveClass(/offline/, { timeout: 15000 });
   await expect(page.locator('#undo')).toBeEnabled();
   await expect(page.locator('#status')).not.toContainText('has ended');
@@ -357,6 +378,7 @@ test('a page whose host ended says so, offers nothing, and takes up again when i
     await page.keyboard.press('i');
     return page.evaluate(() => window.mlTimings[window.mlTimings.length - 1].via);
   }, { timeout: 10000 }).toBe('socket');
+  expect(await page.evaluate(async () => (await (await fetch('/api/socket')).json()).port)).toBe(socketPort);
   await page.close();
   expect(await again.stop()).toBe(0);
 });

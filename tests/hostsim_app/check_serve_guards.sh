@@ -99,6 +99,17 @@ expect 400 "a view region that is no number" "${url}api/view.bytes?x=0&y=0&w=999
 socket_port=$(curl -s "${url}api/socket" | sed -n 's/^{"port":\([0-9]*\)}$/\1/p')
 [ -n "$socket_port" ] && [ "$socket_port" != 0 ] || { echo "no socket: $(curl -s "${url}api/socket")"; kill "$pid"; exit 1; }
 sock="http://127.0.0.1:$socket_port/"
+# The socket's port taken is a clear error of its own too, before anything is written.
+socket_status() {  # socket_status OUT PORT: the status of a second host on that socket port
+  local status=0
+  "$hostsim" serve --plugin "$plugin" --project "$project" --out "$work/$1" --socket-port "$2" > /dev/null \
+    2> "$work/$1.log" || status=$?
+  echo "$status"
+}
+[ "$(socket_status socket-taken "$socket_port")" = 9 ] && grep -q "give another --socket-port" "$work/socket-taken.log" ||
+  { echo "a second host on socket port $socket_port: $(cat "$work/socket-taken.log")"; kill "$pid"; exit 1; }
+[ "$(socket_status socket-range 65536)" = 2 ] || { echo "--socket-port 65536 was not refused"; kill "$pid"; exit 1; }
+[ ! -e "$work/socket-taken" ] || { echo "a host that could not listen wrote files"; kill "$pid"; exit 1; }
 opening=(-H "Connection: Upgrade" -H "Upgrade: websocket" -H "Sec-WebSocket-Version: 13"
          -H "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==")
 expect 101 "the page's socket" --max-time 1 "${opening[@]}" -H "Origin: $origin" "$sock"

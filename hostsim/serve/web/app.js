@@ -263,6 +263,7 @@ async function render() {
   await draw(state.version, fetchPictures);
   layOutControls();
   for (const name of ['low', 'middle', 'high']) $(name).textContent = state.panel.numbers[name] ?? '-';
+  showSliderValues();
   const layer = state.layers[state.image.layer] || { name: '-', first: 0, last: 0 };
   $('caption').textContent = `layer ${layer.name} (${state.image.layer + 1} of ${state.layers.length}) · image ${state.image.number}` +
     ` of ${layer.first}–${layer.last} · ${state.image.width} × ${state.image.height}`;
@@ -306,7 +307,9 @@ function layOutControls() {
     // button, the arrow keys move a minislider a step.
     el.tabIndex = 0;
     el.setAttribute('role', c.kind === MINISLIDER ? 'slider' : 'button');
-    el.setAttribute('aria-label', `${name}: ${(c.help || '').split('\n')[0]}`);
+    // Named after the control, never after its help text: the plug-in's
+    // texts are paired with the controls as the interface pairs them.
+    el.setAttribute('aria-label', c.label || String(name));
     el.addEventListener('focus', () => { $('help').textContent = c.help || ''; });
     if (c.kind === MINISLIDER) {
       dragToSlide(el, name);
@@ -382,6 +385,16 @@ function showHistogram() {
     ` · soft ${pct(m.soft)} · clear ${pct(m.transparent)} · solid ${pct(m.opaque)}`;
 }
 
+// A slider says the clip it moves: the low, the high, and the middle of the two.
+const sliderNumber = { 1: 'low', 2: 'high', 8: 'middle' };
+function showSliderValues() {
+  for (const el of document.querySelectorAll('.control.slider')) {
+    const n = state.panel.numbers[sliderNumber[el.dataset.id]];
+    if (n === undefined) el.removeAttribute('aria-valuenow');
+    else Object.assign(el, { ariaValueNow: String(n), ariaValueMin: '0', ariaValueMax: '255' });
+  }
+}
+
 // ---- the host's requesters ----
 
 function showQuestion() {
@@ -396,11 +409,14 @@ function showQuestion() {
   if (q.kind === 'choice') {
     dialog.querySelector('.first').textContent = q.first;
     dialog.querySelector('.second').textContent = q.second;
+    dialog.querySelector('.escape').textContent = `Escape answers ${q.second}: the plug-in goes on with it.`;
   } else if (q.kind === 'number') {
     const input = dialog.querySelector('input');
     Object.assign(input, { value: q.proposed, defaultValue: q.proposed, min: Math.min(q.minimum, q.maximum),
       max: Math.max(q.minimum, q.maximum) });
     dialog.querySelector('.bounds').textContent = `from ${input.min} to ${input.max}`;
+    // The plug-in goes on whatever a number question answers: there is no cancel here.
+    dialog.querySelector('.escape').textContent = `Escape answers ${q.proposed}, the number proposed: the plug-in goes on with it.`;
   } else {
     dialog.querySelector('[name=folder]').value = q.folder;
     dialog.querySelector('[name=name]').value = q.name;
@@ -408,9 +424,10 @@ function showQuestion() {
   dialog.showModal();
 }
 
-// Escape is the requester's Cancel, as closing the host's requester is: the
-// second button, the number as proposed, no file. Without this the dialog
-// would close with no answer and leave the host waiting.
+// Escape answers as closing the host's requester does: the second button,
+// the number as proposed, no file. Only the file dialog's is a cancel: the
+// plug-in goes on after the other two whatever they answer, and each says so.
+// Without this the dialog would close with no answer and leave the host waiting.
 const closedAnswer = { choice: '0', number: 'keep', file: 'cancel' };
 for (const [id, value] of Object.entries(closedAnswer)) {
   $(id).addEventListener('cancel', (e) => {
