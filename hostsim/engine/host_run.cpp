@@ -273,6 +273,11 @@ SessionFailure HostRun::step(const Step& step) {
   return stopped;
 }
 
+SessionFailure HostRun::closing_step(const Step& step) {
+  state_->running = ReportStep{step.line, step.source, state_->calls_before};
+  return state_->runner->run(step);
+}
+
 Problem HostRun::write_report(QcCounts* counts) {
   State& s = *state_;
   if (!s.report) return {};

@@ -38,6 +38,9 @@ class HostRun {
   // Runs one step with everything a run does around it; returns why it
   // failed, if it did.
   SessionFailure step(const Step& step);
+  // Runs one step even once a stop was requested: the host's own closing
+  // steps, through which the plug-in stores its settings.
+  SessionFailure closing_step(const Step& step);
 
   // Tells the failure that ends the session and makes it the exit status.
   void stop_at(const SessionFailure& failure);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "hostsim/engine/host_run.h"
+#include "hostsim/engine/stop_request.h"
 #include "hostsim/serve/live_host.h"
 #include "hostsim/serve/live_reporter.h"
 #include "hostsim/serve/request_gate.h"
@@ -88,6 +89,8 @@ int listen_until_ended(httplib::Server& server, RequestGate& gate, SocketServer&
   std::thread ender([&] {
     int signal_number = 0;
     sigwait(&endings, &signal_number);
+    // Frames the plug-in's call in progress still asks for are neither read nor saved.
+    request_stop();
     gate.stop();
     live.end_events();
     server.stop();
@@ -143,13 +146,20 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   reporter.tell(Reporter::Level::kInfo,
                 {"", "the live host is at http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C ends it)"});
   const int listen_error = listen_until_ended(server, gate, sockets, live, endings);
-  // The panel closed as the host closes it when it ends: the plug-in stores
+  // A question waiting is answered as Escape answers it and the plug-in's
+  // call returns, the frames still to come neither read nor saved; then the
+  // panel is closed as the host closes it when it ends: the plug-in stores
   // its settings then, and the file keeps what the user set.
-  if (run.host().lifecycle() == Lifecycle::kPanelOpen) live.run_steps("event close-a\nevent closed\n");
+  const bool cut = live.end_calls();
+  live.close_panel();
   live.stop();
   if (listen_error != 0)
     run.stop_at({SessionFailure::kStopped,
                  std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
+  else if (cut)
+    run.stop_at({SessionFailure::kStopped,
+                 "stopped by a signal during a call of the plug-in's: its questions were answered as Escape "
+                 "answers them, the frames still to come were dropped"});
   return run.finish();
 }
 

@@ -79,11 +79,18 @@ LiveHost::~LiveHost() {
   run_.host().set_announcements({});
 }
 
+namespace {
+
+// What Escape answers, as closing the host's requester does.
+LiveAnswer escape_answer(const Question& q) { return LiveAnswer{0, q.proposed, "", true}; }
+
+}  // namespace
+
 void LiveHost::stop() {
   {
     std::lock_guard<std::mutex> lock(engine_);
     stopping_ = true;
-    if (question_ && !answer_) answer_ = LiveAnswer{0, question_->proposed, "", true};
+    if (question_ && !answer_) answer_ = escape_answer(*question_);
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -166,6 +173,10 @@ uint64_t LiveHost::last_event() {
 // there, the engine free for the page's snapshots, until the page answers.
 LiveAnswer LiveHost::ask(const Question& q) {
   std::unique_lock<std::mutex> lock(engine_, std::adopt_lock);
+  if (ending_) {
+    lock.release();
+    return escape_answer(q);
+  }
   question_ = q;
   answer_.reset();
   last_outcome_.question = true;
@@ -198,7 +209,9 @@ void LiveHost::host_thread() {
     const Job job = jobs_.front();
     jobs_.pop_front();
     job_view_ = job.view;
-    last_outcome_ = run_job(job.lines);
+    running_ = true;
+    last_outcome_ = run_job(job.lines, job.closing);
+    running_ = false;
     job_view_.reset();
     ++finished_jobs_;
     ++version_;
@@ -207,8 +220,13 @@ void LiveHost::host_thread() {
   }
 }
 
-LiveHost::Outcome LiveHost::run_job(const std::string& lines) {
+LiveHost::Outcome LiveHost::run_job(const std::string& lines, bool closing) {
   Outcome outcome;
+  if (ending_ && !closing) {
+    outcome.error = "the live host is ending";
+    outcome.refused = true;
+    return outcome;
+  }
   const ParsedSession parsed = parse_session(lines, "live");
   if (parsed.error) outcome.error = parsed.error.text();
   const auto started = std::chrono::steady_clock::now();
@@ -224,7 +242,7 @@ LiveHost::Outcome LiveHost::run_job(const std::string& lines) {
     last_step_ = i + 1 == parsed.steps.size();
     // The session's lines are the page's steps, counted from the first.
     step.line = next_line_++;
-    if (const SessionFailure failure = run_.step(step)) {
+    if (const SessionFailure failure = closing ? run_.closing_step(step) : run_.step(step)) {
       outcome.error = failure.problem.text();
       break;
     }
@@ -250,12 +268,34 @@ EarlyView::Key LiveHost::early_key(const ViewRequest& view) {
 LiveHost::Outcome LiveHost::run_steps(const std::string& lines, const ViewRequest* view) {
   std::unique_lock<std::mutex> lock(engine_);
   if (question_) return Outcome{"a question waits for its answer", true, 0};
-  jobs_.push_back(Job{lines, view ? std::optional<ViewRequest>(*view) : std::nullopt});
+  return queue_and_wait(lock, lines, view, false);
+}
+
+LiveHost::Outcome LiveHost::queue_and_wait(std::unique_lock<std::mutex>& lock, const std::string& lines,
+                                           const ViewRequest* view, bool closing) {
+  jobs_.push_back(Job{lines, view ? std::optional<ViewRequest>(*view) : std::nullopt, closing});
   const uint64_t mine = ++queued_jobs_;
   wake_.notify_all();
   wake_.wait(lock, [&] { return finished_jobs_ >= mine || question_.has_value() || stopping_; });
   if (finished_jobs_ >= mine) return last_outcome_;
   return Outcome{"", question_.has_value(), 0};
+}
+
+bool LiveHost::end_calls() {
+  std::unique_lock<std::mutex> lock(engine_);
+  ending_ = true;
+  const bool cut = running_ || !jobs_.empty();
+  if (question_ && !answer_) answer_ = escape_answer(*question_);
+  wake_.notify_all();
+  // The plug-in's call returns, and the steps queued behind it are refused.
+  wake_.wait(lock, [&] { return (!running_ && jobs_.empty()) || stopping_; });
+  return cut;
+}
+
+LiveHost::Outcome LiveHost::close_panel() {
+  std::unique_lock<std::mutex> lock(engine_);
+  if (run_.host().lifecycle() != Lifecycle::kPanelOpen) return {};
+  return queue_and_wait(lock, "event close-a\nevent closed\n", nullptr, true);
 }
 
 bool LiveHost::may_act(const std::string& client) {

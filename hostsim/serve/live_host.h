@@ -115,12 +115,24 @@ class LiveHost {
   // The sequence number of the last event so far (0 before the first).
   uint64_t last_event();
 
+  // The host is ending: the question waiting, and any the plug-in asks from
+  // now on, are answered as Escape answers them (the second button, the
+  // number as proposed, no file), and the call in progress is let return.
+  // Steps sent after this are refused. True when a call of the plug-in's was
+  // in progress, which the ending cut short.
+  bool end_calls();
+  // Closes the panel as the host does when it ends, so that the plug-in
+  // stores what the user set; runs even once the run was asked to stop.
+  Outcome close_panel();
+
   // Stops the host thread; the run can then be finished.
   void stop();
 
  private:
   void host_thread();
-  Outcome run_job(const std::string& lines);
+  Outcome run_job(const std::string& lines, bool closing);
+  Outcome queue_and_wait(std::unique_lock<std::mutex>& lock, const std::string& lines, const ViewRequest* view,
+                         bool closing);
   void announced();
   EarlyView::Key early_key(const ViewRequest& view);
   LiveAnswer ask(const Question& question);
@@ -138,6 +150,7 @@ class LiveHost {
   struct Job {
     std::string lines;
     std::optional<ViewRequest> view;  // the view its reply shows
+    bool closing = false;             // the host's own closing steps, run even once stopping
   };
   std::deque<Job> jobs_;
   // While a job runs: the view its reply shows, and whether its last step is
@@ -146,6 +159,8 @@ class LiveHost {
   bool last_step_ = false;
   EarlyView early_;
   bool stopping_ = false;
+  bool ending_ = false;   // end_calls() was called: questions are answered as Escape, steps refused
+  bool running_ = false;  // a job's steps are running on the host thread
   int next_line_ = 1;
   uint64_t finished_jobs_ = 0, queued_jobs_ = 0;
   Outcome last_outcome_;

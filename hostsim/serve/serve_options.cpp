@@ -26,9 +26,11 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
   serve.add_flag("--lenient", c.run.lenient, "Report interface violations as warnings");
   serve.footer(
       "Prints the address to open and serves on 127.0.0.1 only, to pages of its own; SIGINT or SIGTERM ends it,\n"
-      "storing the settings and the transcript as a run does. The matte report of the frames saved and written is\n"
-      "kept as the host runs: the page's Report button writes OUT/report.html, and so does the end.\n\n" +
-      exit_status_help({kExitSuccess, kExitUsage, kExitViolation, kExitWrite, kExitPortTaken}));
+      "storing the settings and the transcript as a run does. A signal during a call of the plug-in's (a save\n"
+      "asking, a range being written) answers its questions as Escape does, drops the frames still to come, closes\n"
+      "the panel once the call has returned and ends with status 130. The matte report of the frames saved and\n"
+      "written is kept as the host runs: the page's Report button writes OUT/report.html, and so does the end.\n\n" +
+      exit_status_help({kExitSuccess, kExitUsage, kExitViolation, kExitWrite, kExitPortTaken, kExitStopped}));
 }
 
 }  // namespace hostsim
