@@ -1,6 +1,6 @@
 // One repaint of the panel, one minislider step from the event to the
 // finished preview, through hostsim, and the live view's reduction of that
-// preview to the size a page shows it.
+// preview and of the source to the size a page shows them.
 #include <benchmark/benchmark.h>
 
 #include "alphaview/panel.h"
@@ -46,6 +46,17 @@ void bench_live_view(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(hostsim::shrunk_view(rig.host.destination(), order, 1041, 586));
 }
 
+// The source of a frame shrunk the same way, in colour (each block's pixel
+// that stands out most) and one channel alone: what the source view and the
+// wipe fetch once a step.
+void bench_live_source(benchmark::State& state) {
+  const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  const auto channel = static_cast<hostsim::SourceChannel>(state.range(2));
+  const hostsim::Image source = sample(w, h);
+  const hostsim::ChannelOrder order = hostsim::HostOptions{}.channel_position;
+  for (auto _ : state) benchmark::DoNotOptimize(hostsim::shrunk_source(source, order, {}, 1041, 586, channel));
+}
+
 }  // namespace
 
 BENCHMARK(bench_draw_panel)->Name("draw_panel");
@@ -56,6 +67,14 @@ BENCHMARK(bench_live_view)
     ->ArgNames({"w", "h"})
     ->Args({1920, 1080})
     ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(bench_live_source)
+    ->Name("live_source")
+    ->ArgNames({"w", "h", "channel"})
+    ->Args({1920, 1080, static_cast<int64_t>(hostsim::SourceChannel::kColour)})
+    ->Args({1920, 1080, static_cast<int64_t>(hostsim::SourceChannel::kLuminance)})
+    ->Args({3840, 2160, static_cast<int64_t>(hostsim::SourceChannel::kColour)})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

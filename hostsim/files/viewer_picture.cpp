@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -163,6 +165,24 @@ struct Blocks {
   size_t width = 0;
 };
 
+// A block whose two extremes lie as far from its mean as each other (any
+// block of two pixels that differ: a one-pixel speck in one, say) lets its
+// surroundings decide: of the two, the one further from the mean of the
+// block widened by the column on each side of it within the region, whose
+// sums over the block's rows are at hand. A speck in black keeps its white,
+// a hole in white its black; the low one when that ties too.
+template <typename Sum>
+uint8_t tied_level(const ColumnStats<Sum>& s, size_t first, size_t columns, uint32_t rows, uint32_t low,
+                   uint32_t high) {
+  const size_t from = first > 0 ? first - 1 : first;
+  const size_t to = std::min(first + columns + 1, s.levels.size());
+  int64_t sum = 0;
+  for (size_t i = from; i < to; ++i) sum += s.sum[i];
+  // Signed: the columns beside may hold levels beyond the block's extremes.
+  const auto count = static_cast<int64_t>((to - from) * rows);
+  return static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
+}
+
 // Shrunk, the blocks partition the region, each k or k + 1 columns wide.
 // A block row's rows are added column by column first; then each block takes
 // its k columns and, without a branch, the one more where it has it: loops
@@ -187,7 +207,11 @@ bool reduce_rows(const Image& view, const GreyTest& test, Region in, const Block
       }
       const uint32_t count = static_cast<uint32_t>(b.k + (wide ? 1 : 0)) * block_rows;
       // Compared as sums: high - mean against mean - low.
-      *to++ = static_cast<uint8_t>(high * count - sum > sum - low * count ? high : low);
+      const uint32_t above = high * count - sum, below = sum - low * count;
+      uint8_t level = static_cast<uint8_t>(above > below ? high : low);
+      if (above == below && high != low) [[unlikely]]
+        level = tied_level(s, a, b.k + (wide ? 1 : 0), block_rows, low, high);
+      *to++ = level;
     }
   }
   return true;
@@ -211,8 +235,9 @@ size_t band_count(Region in, int32_t height) {
 
 // A grey view reduced so that nothing that stands out of its surroundings
 // vanishes: each pixel shown takes, of the block of the view it covers, the
-// extreme further from the block's mean. A one-pixel hole in white keeps its
-// black, a speck in black its white; an even block keeps its level. False,
+// extreme further from the block's mean (its surroundings decide a tie). A
+// one-pixel hole in white keeps its black, a speck in black its white; an
+// even block keeps its level. False,
 // the bytes unfinished, when a pixel of the region is not grey: the view is
 // then shown in colour. A large region is reduced in bands of block rows at
 // once, on the kept threads of band_pool.h: the live view waits for it.
@@ -290,16 +315,143 @@ ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region regio
   return shown;
 }
 
+namespace {
+
+// One channel of the region as a grey picture of its own (the level in red,
+// green and blue, opaque), to be reduced as the grey view is.
+Image channel_picture(const Image& image, const ChannelOrder& order, Region in, SourceChannel channel) {
+  Image out = make_image(in.width, in.height);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const auto a = static_cast<size_t>(order[3]);
+  const size_t only = channel == SourceChannel::kRed     ? r
+                      : channel == SourceChannel::kGreen ? g
+                      : channel == SourceChannel::kBlue  ? b
+                                                         : a;
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* p =
+        bytes + (static_cast<size_t>(in.y + y) * static_cast<size_t>(image.width) + static_cast<size_t>(in.x)) * 4;
+    uint32_t* to = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
+    for (int32_t x = 0; x < in.width; ++x, p += 4) {
+      const uint8_t level = channel == SourceChannel::kLuminance ? luminance_of(p[r], p[g], p[b]) : p[only];
+      to[x] = host_pixel(order, level, level, level, 255);
+    }
+  }
+  return out;
+}
+
+// How far a pixel stands out of its block, to be compared as a pair: its
+// alpha's distance from the block's mean, then its luminance's, each times
+// the block's count, so that no division is made.
+struct Distance {
+  int64_t alpha = -1, luminance = -1;
+  bool operator>(const Distance& o) const { return alpha != o.alpha ? alpha > o.alpha : luminance > o.luminance; }
+};
+
+// Of a block's pixels that stand out as far as each other (a one-pixel
+// speck in a block of two, say), the one further from the mean of the block
+// grown by a pixel on each side within grown: its surroundings decide.
+const uint8_t* tie_pixel(const uint8_t* bytes, size_t stride, const ChannelOrder& order, Distance most, int64_t x0,
+                         int64_t x1, int64_t y0, int64_t y1, int64_t count, int64_t sum_alpha, int64_t sum_luminance,
+                         Region grown) {
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const auto a = static_cast<size_t>(order[3]);
+  auto at = [&](int64_t x, int64_t y) { return bytes + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4; };
+  const int64_t gx0 = std::max<int64_t>(grown.x, x0 - 1),
+                gx1 = std::min<int64_t>(int64_t{grown.x} + grown.width, x1 + 1);
+  const int64_t gy0 = std::max<int64_t>(grown.y, y0 - 1),
+                gy1 = std::min<int64_t>(int64_t{grown.y} + grown.height, y1 + 1);
+  int64_t around_alpha = 0, around_luminance = 0;
+  for (int64_t y = gy0; y < gy1; ++y)
+    for (int64_t x = gx0; x < gx1; ++x) {
+      const uint8_t* p = at(x, y);
+      around_alpha += p[a];
+      around_luminance += luminance_of(p[r], p[g], p[b]);
+    }
+  const int64_t around = (gx1 - gx0) * (gy1 - gy0);
+  const uint8_t* best = nullptr;
+  Distance farthest;
+  for (int64_t y = y0; y < y1; ++y)
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint8_t* p = at(x, y);
+      const int64_t luminance = luminance_of(p[r], p[g], p[b]);
+      const Distance d{std::abs(p[a] * count - sum_alpha), std::abs(luminance * count - sum_luminance)};
+      if (d.alpha != most.alpha || d.luminance != most.luminance) continue;  // not one of the tied
+      const Distance from_around{std::abs(p[a] * around - around_alpha),
+                                 std::abs(luminance * around - around_luminance)};
+      if (best == nullptr || from_around > farthest) farthest = from_around, best = p;
+    }
+  return best;
+}
+
+// The block's pixel that stands out most, as RGBA into to.
+void block_extreme(const uint8_t* bytes, size_t stride, const ChannelOrder& order, int64_t x0, int64_t x1, int64_t y0,
+                   int64_t y1, Region grown, uint8_t* to) {
+  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
+  const auto a = static_cast<size_t>(order[3]);
+  auto at = [&](int64_t x, int64_t y) { return bytes + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4; };
+  int64_t sum_alpha = 0, sum_luminance = 0;
+  for (int64_t y = y0; y < y1; ++y)
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint8_t* p = at(x, y);
+      sum_alpha += p[a];
+      sum_luminance += luminance_of(p[r], p[g], p[b]);
+    }
+  const int64_t count = (x1 - x0) * (y1 - y0);
+  const uint8_t* best = at(x0, y0);
+  Distance most;
+  bool tied = false;
+  for (int64_t y = y0; y < y1; ++y)
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint8_t* p = at(x, y);
+      const Distance d{std::abs(p[a] * count - sum_alpha),
+                       std::abs(luminance_of(p[r], p[g], p[b]) * count - sum_luminance)};
+      if (d > most) most = d, best = p, tied = false;
+      else if (!(most > d) && std::memcmp(p, best, 4) != 0) tied = true;
+    }
+  if (tied) [[unlikely]]
+    best = tie_pixel(bytes, stride, order, most, x0, x1, y0, y1, count, sum_alpha, sum_luminance, grown);
+  to[0] = best[r];
+  to[1] = best[g];
+  to[2] = best[b];
+  to[3] = best[a];
+}
+
+// The source's colour reduced block by block to the pixel that stands out
+// most, in bands at once as the grey view is.
+void reduce_colour(const Image& image, const ChannelOrder& order, Region in, int32_t width, int32_t height,
+                   uint8_t* to) {
+  const std::vector<int64_t> columns = block_bounds(in.x, in.width, width),
+                             rows = block_bounds(in.y, in.height, height);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
+  const size_t stride = static_cast<size_t>(image.width) * 4, bands = band_count(in, height);
+  const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  run_bands(bands, [&](size_t band) {
+    for (size_t y = h * band / bands; y < h * (band + 1) / bands; ++y)
+      for (size_t x = 0; x < w; ++x)
+        block_extreme(bytes, stride, order, columns[x], std::max(columns[x] + 1, columns[x + 1]), rows[y],
+                      std::max(rows[y] + 1, rows[y + 1]), in, to + (y * w + x) * 4);
+  });
+}
+
+}  // namespace
+
 ViewBytes shrunk_source(const Image& image, const ChannelOrder& order, Region region, int32_t fit_width,
-                        int32_t fit_height) {
+                        int32_t fit_height, SourceChannel channel) {
   ViewBytes shown;
   if (image.width == 0 || image.height == 0) return shown;
   const Region in = clipped_region(image, region);
+  if (channel != SourceChannel::kColour)
+    return shrunk_view(channel_picture(image, order, in, channel), order, Region{}, fit_width, fit_height);
   fit_size(in, fit_width, fit_height, shown);
+  shown.bytes.assign(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height) * 4, '\0');
+  auto* to = reinterpret_cast<uint8_t*>(shown.bytes.data());
+  if (shown.width < in.width || shown.height < in.height) {
+    reduce_colour(image, order, in, shown.width, shown.height, to);
+    return shown;
+  }
   const Samples s = nearest_samples(image, in, shown.width, shown.height);
-  shown.bytes.assign(s.columns.size() * s.rows.size() * 4, '\0');
-  nearest_rgba(reinterpret_cast<const uint8_t*>(image.pixels.data()), s, order, true,
-               reinterpret_cast<uint8_t*>(shown.bytes.data()));
+  nearest_rgba(reinterpret_cast<const uint8_t*>(image.pixels.data()), s, order, true, to);
   return shown;
 }
 

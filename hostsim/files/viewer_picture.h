@@ -47,9 +47,24 @@ inline ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32
   return shrunk_view(view, order, Region{}, fit_width, fit_height);
 }
 
-// The same region of an image with its alpha (RGBA, the nearest pixel), for
-// a page that shows the source over a checkerboard of its own.
+// What of the source a view shows: its colour over its alpha, or one channel
+// alone as grey (the names the page knows them by are in the live host's
+// view table).
+enum class SourceChannel { kColour, kRed, kGreen, kBlue, kAlpha, kLuminance };
+
+// The luminance of an 8-bit colour, Rec. 709's weights in 8-bit fixed point
+// (54, 183 and 19 of 256), rounded: what the luminance view shows and reads.
+inline uint8_t luminance_of(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint8_t>((54u * r + 183u * g + 19u * b + 128u) >> 8);
+}
+
+// The same region of an image, for a page that shows the source: its colour
+// with its alpha (RGBA, over a checkerboard of the page's own), or one
+// channel as grey. Shrunk, each pixel shown is the one of its block that
+// stands out most (the alpha, then the luminance, furthest from the block's
+// mean), so that a one-pixel hole or speck stays visible as it does in the
+// grey view; a channel alone is reduced as a grey view is.
 ViewBytes shrunk_source(const Image& image, const ChannelOrder& order, Region region, int32_t fit_width,
-                        int32_t fit_height);
+                        int32_t fit_height, SourceChannel channel = SourceChannel::kColour);
 
 }  // namespace hostsim

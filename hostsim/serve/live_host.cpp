@@ -398,7 +398,7 @@ ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   SimHost& host = run_.host();
   const ChannelOrder& order = host.options().channel_position;
   if (view.shows == ViewMode::kSource)
-    return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height);
+    return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height, view.channel);
   if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
 }
@@ -414,7 +414,13 @@ Json LiveHost::pixel_at(int32_t x, int32_t y) {
   const size_t i = static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x);
   const auto from = rgba_of(source.pixels[i], host.options().channel_position);
   const auto to = rgba_of(shown.pixels[i], host.options().channel_position);
-  Json j{{"x", x}, {"y", y}, {"alpha", from[3]}, {"red", from[0]}, {"green", from[1]}, {"blue", from[2]}};
+  Json j{{"x", x},
+         {"y", y},
+         {"alpha", from[3]},
+         {"red", from[0]},
+         {"green", from[1]},
+         {"blue", from[2]},
+         {"luminance", luminance_of(from[0], from[1], from[2])}};
   if (to[0] == to[1] && to[1] == to[2]) j["grey"] = to[0];
   else j["shown"] = {to[0], to[1], to[2]};
   return j;

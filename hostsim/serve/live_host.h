@@ -35,7 +35,8 @@ namespace hostsim {
 struct ViewRequest {
   Region region;
   int32_t fit_width = 0, fit_height = 0;
-  ViewMode shows = ViewMode::kGrey;  // a mode drawn from one picture: the picture sent
+  ViewMode shows = ViewMode::kGrey;                // a mode drawn from one picture: the picture sent
+  SourceChannel channel = SourceChannel::kColour;  // what of the source, when the source is sent
 };
 
 // How the page draws the panel: scale pixels a panel pixel, the controls

@@ -23,6 +23,13 @@ Json view_modes_json() {
   return modes;
 }
 
+Json source_channels_json() {
+  Json channels = Json::array();
+  for (const SourceChannelWords& c : source_channels())
+    channels.push_back({{"name", c.name}, {"key", c.key}, {"label", c.label}});
+  return channels;
+}
+
 std::string line(const char* name, const Json& value) {
   return "export const " + std::string(name) + " = Object.freeze(" + value.dump() + ");\n";
 }
@@ -34,7 +41,7 @@ std::string page_words_module() {
   const Json kinds = {{"button", CTLKIND_BUTTON}, {"minislider", CTLKIND_MINISLIDER}};
   return "// The live host's words, made by the host from its own tables.\n" + line("CONTROL_KINDS", kinds) +
          line("VERBS", session_verbs()) + line("CONTROLS", session_controls()) + line("EVENTS", session_events()) +
-         line("VIEW_MODES", view_modes_json());
+         line("VIEW_MODES", view_modes_json()) + line("SOURCE_CHANNELS", source_channels_json());
 }
 
 }  // namespace hostsim

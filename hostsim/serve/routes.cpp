@@ -120,7 +120,8 @@ bool panel_request(const httplib::Request& req, httplib::Response& res, PanelReq
 }
 
 // ?x=&y=&w=&h= the region shown, &width=&height= the size to fit it in,
-// &mode= the view mode whose one picture is wanted (grey when not given).
+// &mode= the view mode whose one picture is wanted (grey when not given),
+// &channel= what of the source it shows (its colour when not given).
 bool view_request(const httplib::Request& req, httplib::Response& res, ViewRequest& view) {
   if (req.has_param("mode")) {
     const auto mode = view_mode_named(req.get_param_value("mode"));
@@ -130,6 +131,16 @@ bool view_request(const httplib::Request& req, httplib::Response& res, ViewReque
       return false;
     }
     view.shows = *mode;
+  }
+  if (req.has_param("channel")) {
+    const auto channel = source_channel_named(req.get_param_value("channel"));
+    if (!channel) {
+      std::string names;
+      for (const SourceChannelWords& c : source_channels()) names += std::string(names.empty() ? "" : ", ") + c.name;
+      refuse(res, 400, "channel names none the source has: " + names);
+      return false;
+    }
+    view.channel = *channel;
   }
   Region& r = view.region;
   return read_numbers(req, res,

@@ -21,6 +21,25 @@ std::optional<ViewMode> view_mode_named(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The first is the source's view a page opens with.
+const SourceChannelWords kSourceChannels[] = {
+    {SourceChannel::kColour, "colour", "", "colour"}, {SourceChannel::kRed, "red", "r", "red"},
+    {SourceChannel::kGreen, "green", "g", "green"},   {SourceChannel::kBlue, "blue", "b", "blue"},
+    {SourceChannel::kAlpha, "alpha", "a", "alpha"},   {SourceChannel::kLuminance, "luminance", "l", "luminance"},
+};
+
+}  // namespace
+
+std::span<const SourceChannelWords> source_channels() { return kSourceChannels; }
+
+std::optional<SourceChannel> source_channel_named(std::string_view name) {
+  for (const SourceChannelWords& c : kSourceChannels)
+    if (name == c.name) return c.channel;
+  return std::nullopt;
+}
+
 const ViewModeWords& view_mode_words(ViewMode mode) {
   for (const ViewModeWords& m : kViewModes)
     if (m.mode == mode) return m;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "hostsim/files/viewer_picture.h"
+
 namespace hostsim {
 
 enum class ViewMode { kGrey, kSource, kWipe };
@@ -25,5 +27,21 @@ std::span<const ViewModeWords> view_modes();
 std::optional<ViewMode> view_mode_named(std::string_view name);
 
 const ViewModeWords& view_mode_words(ViewMode mode);
+
+// What of the source the view shows, in one table: each channel's name (as
+// a request's ?channel= and the page name it), the key that shows it (the
+// viewers' convention; pressed again, it gives the colour back), and its
+// label in the page's menu and readout.
+struct SourceChannelWords {
+  SourceChannel channel;
+  const char* name;
+  const char* key;  // empty for the colour, which the other keys go back to
+  const char* label;
+};
+
+std::span<const SourceChannelWords> source_channels();
+
+// The channel of that name; nothing for a name no channel has.
+std::optional<SourceChannel> source_channel_named(std::string_view name);
 
 }  // namespace hostsim

@@ -1,6 +1,7 @@
 // The live host as a matte viewer: zoom about the cursor and the readout
-// under it, one-pixel holes in the fitted view of a 4K frame, the source
-// beside the grey view, the clipped pixels marked, playback, the layout on
+// under it, one-pixel holes in the fitted view of a 4K frame (grey and
+// source), the source beside the grey view and each of its channels alone,
+// the clipped pixels marked, playback, the layout on
 // small and large screens, many tabs, and the transcript's runs of blocks.
 const { test, expect } = require('@playwright/test');
 const path = require('path');
@@ -122,6 +123,49 @@ test.describe.serial('the view of the sample', () => {
     await expect(page.locator('#show')).toHaveValue('grey');
   });
 
+  test('each channel key shows that channel of the source alone, named in the readout', async () => {
+    await page.keyboard.press('1');
+    await settled(page);
+    const src = await source();
+    const luminance = (r, g, b) => (54 * r + 183 * g + 19 * b + 128) >> 8;
+    const value = {
+      red: (i) => src.data[i], green: (i) => src.data[i + 1], blue: (i) => src.data[i + 2], alpha: (i) => src.data[i + 3],
+      luminance: (i) => luminance(src.data[i], src.data[i + 1], src.data[i + 2]),
+    };
+    // The menu offers what the host's table has, each with its key.
+    expect(await page.locator('#channel option').allTextContents()).toEqual(
+      ['colour', 'red (R)', 'green (G)', 'blue (B)', 'alpha (A)', 'luminance (L)']);
+    const box = await page.locator('#view').boundingBox();
+    for (const [key, name] of [['r', 'red'], ['g', 'green'], ['b', 'blue'], ['a', 'alpha'], ['l', 'luminance']]) {
+      await page.keyboard.press(key);
+      await expect(page.locator('#channel')).toHaveValue(name);
+      await expect(page.locator('#show')).toHaveValue('source');
+      await expect.poll(() => page.evaluate(() => window.mlViewer.source && window.mlViewer.source.raw.channels)).toBe(1);
+      await settled(page);
+      const shown = await shownAtOneToOne(page);
+      let wrong = 0;
+      for (let i = 0; i < src.data.length; i += 4)
+        if ([0, 1, 2].some((c) => shown[i + c] !== value[name](i)) || shown[i + 3] !== 255) ++wrong;
+      expect(wrong, name).toBe(0);
+      // The readout names the channel shown and its value there.
+      const inside = await page.evaluate(() => {
+        const at = window.mlPage.placed(window.mlViewer.source, window.mlPage.frameDevice()), ratio = window.devicePixelRatio || 1;
+        return { x: (at.x + at.w / 2 + 3) / ratio, y: (at.y + at.h / 2 + 2) / ratio };
+      });
+      await page.mouse.move(box.x + inside.x, box.y + inside.y);
+      const p = await page.evaluate(([x, y]) => window.mlPage.imagePoint(window.mlPage.framePoint({ clientX: x, clientY: y })),
+        [box.x + inside.x, box.y + inside.y]);
+      const i = (p.y * src.width + p.x) * 4;
+      await expect(page.locator('#readout')).toContainText(` · source ${name} ${value[name](i)} · `);
+    }
+    // The key of the channel shown gives the colour back.
+    await page.keyboard.press('l');
+    await expect(page.locator('#channel')).toHaveValue('colour');
+    await expect.poll(() => page.evaluate(() => window.mlViewer.source.raw.channels)).toBe(4);
+    await expect(page.locator('#readout')).not.toContainText('source ');
+    await page.locator('#show').selectOption('grey');
+  });
+
   test('the clipped pixels are marked blue and red, as the plug-in drew them', async () => {
     const box = await page.locator('.control[data-id="1"]').boundingBox();
     await page.mouse.move(box.x + 10, box.y + box.height / 2);
@@ -237,6 +281,22 @@ test('one-pixel holes and specks stay visible in the fitted view of a 4K frame',
   expect(at.w).toBeLessThan(width);
   expect(dark).toBe(2592);
   expect(light).toBe(2592);
+  // The source fitted beside it keeps them too: a hole shows the
+  // checkerboard through the figure, a speck the figure's colour on it.
+  await page.locator('#show').selectOption('source');
+  await expect.poll(() => page.evaluate(() => Boolean(window.mlViewer.source))).toBe(true);
+  await settled(page);
+  const source = await screenshotOfView(page);
+  let through = 0, over = 0;
+  for (let y = at.y; y < at.y + at.h; ++y)
+    for (let x = at.x; x < at.x + at.w; ++x) {
+      if (Math.abs(x - middle) < 2) continue;
+      const g = source.data[(y * source.width + x) * 4];
+      if (x < middle && g !== 200) ++through;
+      if (x > middle && g === 200) ++over;
+    }
+  expect(through).toBe(2592);
+  expect(over).toBe(2592);
   await page.close();
   expect(await host.stop(), host.log()).toBe(0);
 });

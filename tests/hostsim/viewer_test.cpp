@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hostsim/files/pack_bits.h"
@@ -80,7 +82,14 @@ size_t wrongly_reduced(const hostsim::Image& view, int32_t w, int32_t h) {
           sum += level(x, y);
         }
       const auto count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-      const uint32_t want = high * count - sum > sum - low * count ? high : low;
+      uint32_t want = high * count - sum > sum - low * count ? high : low;
+      if (high * count - sum == sum - low * count && high != low) {
+        int64_t around = 0, n = 0;
+        for (int64_t y = y0; y < y1; ++y)
+          for (int64_t x = std::max<int64_t>(0, x0 - 1); x < std::min<int64_t>(view.width, x1 + 1); ++x, ++n)
+            around += level(x, y);
+        want = int64_t{high} * n - around > around - int64_t{low} * n ? high : low;
+      }
       if (static_cast<uint8_t>(shown.bytes[static_cast<size_t>(j * shown.width + i)]) != want) ++wrong;
     }
   return wrong;
@@ -96,7 +105,8 @@ hostsim::Image cropped(const hostsim::Image& image, hostsim::Region r) {
 }
 
 // Each pixel shown is, of the block it covers, the extreme further from the
-// block's mean (the low one on a tie): worked out here block by block, the
+// block's mean (on a tie, the one further from the mean of the block widened
+// by a column each side; then the low one): worked out here block by block, the
 // plain way, and compared at shrinks where blocks are one or two columns
 // wide, two or three, and more, with rows the same; on a view small enough
 // to be reduced in one band and on one reduced in several at once; and with
@@ -223,6 +233,97 @@ TEST(ViewerPicture, AGreyViewPacksAndUnpacksToItself) {
   EXPECT_EQ(packed.substr(0, 4), "kept");
   EXPECT_LT(packed.size(), 4u + 3000u);
   EXPECT_EQ(unpacked(packed.substr(4)), matte);
+}
+
+}  // namespace
+
+namespace {
+
+// The source fitted: a solid soft figure (alpha 255, colour 200) on the left
+// of clear ground with one-pixel holes in it, one-pixel specks in the
+// ground, and on a solid band of even alpha a one-pixel colour speck. Every
+// one stays in the reduced source, its colour and alpha whole, as it does in
+// the grey view; each channel alone is reduced as a grey view, keeping them too.
+struct SourceShot {
+  static constexpr int32_t kWidth = 1920, kHeight = 1080;
+  hostsim::Image image = hostsim::make_image(kWidth, kHeight);
+  std::vector<std::pair<int32_t, int32_t>> holes, specks;
+  SourceShot() {
+    const auto order = hostsim::ChannelOrder::rgba();
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        at(x, y) =
+            x < kWidth / 2 ? hostsim::host_pixel(order, 200, 150, 100, 255) : hostsim::host_pixel(order, 0, 0, 0, 0);
+    for (int32_t y = 40; y < kHeight - 40; y += 97)
+      for (int32_t x = 31; x < kWidth / 2 - 40; x += 89) {
+        at(x, y) = hostsim::host_pixel(order, 0, 0, 0, 0);
+        holes.emplace_back(x, y);
+        at(x + kWidth / 2, y) = hostsim::host_pixel(order, 250, 250, 250, 255);
+        specks.emplace_back(x + kWidth / 2, y);
+      }
+  }
+  uint32_t& at(int32_t x, int32_t y) { return image.pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; }
+};
+
+// The shown pixel whose block holds the source pixel x, y.
+size_t shown_index(const hostsim::ViewBytes& shown, int32_t x, int32_t y) {
+  const auto block = [](int32_t at, int32_t length, int32_t n) {
+    int32_t i = static_cast<int32_t>(int64_t{at} * n / length);
+    while (i + 1 < n && int64_t{i + 1} * length / n <= at) ++i;
+    while (i > 0 && int64_t{i} * length / n > at) --i;
+    return i;
+  };
+  return static_cast<size_t>(block(y, SourceShot::kHeight, shown.height)) * static_cast<size_t>(shown.width) +
+         static_cast<size_t>(block(x, SourceShot::kWidth, shown.width));
+}
+
+TEST(ViewerPicture, AFittedSourceKeepsEveryOnePixelHoleAndSpeckInColourAndInEachChannel) {
+  const SourceShot shot;
+  const auto order = hostsim::ChannelOrder::rgba();
+  for (const auto& [fit_width, fit_height] : {std::pair{1600, 900}, {1280, 720}, {640, 360}}) {
+    const auto shown = hostsim::shrunk_source(shot.image, order, {}, fit_width, fit_height);
+    ASSERT_EQ(shown.channels, 4);
+    ASSERT_EQ(shown.width, fit_width);
+    const auto rgba = [&](size_t i) {
+      const auto* p = reinterpret_cast<const uint8_t*>(shown.bytes.data()) + i * 4;
+      return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    for (const auto& [x, y] : shot.holes)
+      EXPECT_EQ(rgba(shown_index(shown, x, y)), (std::array{0, 0, 0, 0})) << fit_width << " " << x << "," << y;
+    for (const auto& [x, y] : shot.specks)
+      EXPECT_EQ(rgba(shown_index(shown, x, y)), (std::array{250, 250, 250, 255})) << x;
+    // Away from them, each block shows what it is made of.
+    EXPECT_EQ(rgba(shown_index(shown, 5, 5)), (std::array{200, 150, 100, 255}));
+    EXPECT_EQ(rgba(shown_index(shown, SourceShot::kWidth - 5, 5)), (std::array{0, 0, 0, 0}));
+    using C = hostsim::SourceChannel;
+    for (const auto& [channel, hole, speck, solid] : {std::tuple{C::kRed, 0, 250, 200},
+                                                      {C::kGreen, 0, 250, 150},
+                                                      {C::kBlue, 0, 250, 100},
+                                                      {C::kAlpha, 0, 255, 255},
+                                                      {C::kLuminance, 0, 250, 157}}) {
+      const auto one = hostsim::shrunk_source(shot.image, order, {}, fit_width, fit_height, channel);
+      ASSERT_EQ(one.channels, 1);
+      const auto level = [&](size_t i) { return static_cast<int>(static_cast<uint8_t>(one.bytes[i])); };
+      for (const auto& [x, y] : shot.holes) EXPECT_EQ(level(shown_index(one, x, y)), hole);
+      for (const auto& [x, y] : shot.specks) EXPECT_EQ(level(shown_index(one, x, y)), speck);
+      EXPECT_EQ(level(shown_index(one, 5, 5)), solid);
+    }
+  }
+}
+
+// At 1:1 the source is its own pixels, and a colour speck on even alpha
+// stays when shrunk: among pixels of equal alpha the luminance decides.
+TEST(ViewerPicture, ASourceAtOneToOneIsItsPixelsAndAColourSpeckOnEvenAlphaStays) {
+  SourceShot shot;
+  const auto order = hostsim::ChannelOrder::rgba();
+  shot.at(100, 500) = hostsim::host_pixel(order, 255, 0, 0, 255);
+  const auto whole = hostsim::shrunk_source(shot.image, order, {90, 490, 20, 20}, 0, 0);
+  ASSERT_EQ(whole.width, 20);
+  const auto* p = reinterpret_cast<const uint8_t*>(whole.bytes.data()) + (10 * 20 + 10) * 4;
+  EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array{255, 0, 0, 255}));
+  const auto shrunk = hostsim::shrunk_source(shot.image, order, {}, 480, 270);
+  const auto* q = reinterpret_cast<const uint8_t*>(shrunk.bytes.data()) + shown_index(shrunk, 100, 500) * 4;
+  EXPECT_EQ((std::array<int, 4>{q[0], q[1], q[2], q[3]}), (std::array{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ expect 400 "a readout at a position that is no number" "${url}api/pixel?x=1e3&y=
 expect 400 "a view mode drawn from two pictures" "${url}api/view.bytes?mode=wipe&x=0&y=0&w=1&h=1"
 expect 400 "a view mode the host has not" "${url}api/view.bytes?mode=alpha&x=0&y=0&w=1&h=1"
 grep -q "names a view drawn from one picture" "$work/body" || { echo "no reason: $(cat "$work/body")"; kill "$pid"; exit 1; }
+expect 400 "a channel the source has not" "${url}api/view.bytes?mode=source&channel=purple&x=0&y=0&w=1&h=1"
+grep -q "colour, red, green, blue, alpha, luminance" "$work/body" || { echo "no channels named: $(cat "$work/body")"; kill "$pid"; exit 1; }
 expect 200 "the host's words for the page" "${url}words.js"
 grep -q '^export const VIEW_MODES = Object.freeze(\[{"name":"grey"' "$work/body" ||
   { echo "words.js lacks the view modes: $(cat "$work/body")"; kill "$pid"; exit 1; }

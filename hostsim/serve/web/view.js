@@ -7,7 +7,7 @@
 // shows is one of the host's view modes (words.js): each is drawn from the
 // grey view, the source, or both with a wipe between them.
 import { $, rawPicture, state } from './page.js';
-import { VIEW_MODES } from './words.js';
+import { SOURCE_CHANNELS, VIEW_MODES } from './words.js';
 
 const ZOOMS = [1 / 32, 1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8, 16, 32];
 // The clip marks, as RGBA words in the canvas's byte order (R first): the
@@ -20,6 +20,7 @@ const viewer = {
   zoom: null,       // device pixels an image pixel; null: fit the frame
   cx: 0, cy: 0,     // the image point at the frame's centre, when not fitting
   mode: VIEW_MODES[0],  // one of the host's view modes: { name, label, shows }
+  channel: SOURCE_CHANNELS[0],  // what of the source is shown: { name, key, label }
   wipe: 0.5,        // where the wipe is, a fraction of the frame's width
   clips: false,     // the clipped pixels marked
   grey: null,       // the grey view as last drawn: { raw, win, zoom, canvas }
@@ -197,10 +198,11 @@ export function viewShown() {
 }
 
 async function fetchSource(win) {
-  const key = `${state.version}|${windowQuery(win)}`;
+  const query = `mode=source&channel=${viewer.channel.name}&${windowQuery(win)}`;
+  const key = `${state.version}|${query}`;
   if (key === viewer.sourceKey) return;
   viewer.sourceKey = key;
-  const raw = await rawPicture(`/api/view.bytes?mode=source&${windowQuery(win)}`).catch(() => null);
+  const raw = await rawPicture(`/api/view.bytes?${query}`).catch(() => null);
   if (!raw || key !== viewer.sourceKey) return;
   viewer.source = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false, viewer.source && viewer.source.canvas) };
   drawView();
@@ -333,7 +335,10 @@ async function readout(point) {
 function readoutText(p, v) {
   if (!v) return `${p.x}, ${p.y}: outside the image`;
   const shown = v.grey !== undefined ? `grey ${v.grey}` : `shown ${v.shown.join(' ')}`;
-  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue} · ${shown}`;
+  // The source's channel shown alone is named with its value.
+  const channel = shows('source') && viewer.channel !== SOURCE_CHANNELS[0]
+    ? ` · source ${viewer.channel.label} ${v[viewer.channel.name]}` : '';
+  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue}${channel} · ${shown}`;
 }
 
 function readAgain() { if (viewer.pointer) readout(imagePoint(viewer.pointer)); }
@@ -345,6 +350,17 @@ function show(name) {
   $('show').value = viewer.mode.name;
   drawView();
   viewShown();
+}
+
+// One channel of the source alone, or its colour again; the source is shown
+// when it was not, since that is what the channel is of.
+function showChannel(name) {
+  viewer.channel = SOURCE_CHANNELS.find((c) => c.name === name) || SOURCE_CHANNELS[0];
+  $('channel').value = viewer.channel.name;
+  if (!shows('source')) return show('source');
+  drawView();
+  viewShown();
+  readAgain();
 }
 
 function markClips(on) {
@@ -372,8 +388,17 @@ $('one-to-one').addEventListener('click', () => zoomTo(1));
 // The menu of what the view shows, from the host's modes.
 for (const m of VIEW_MODES) $('show').append(new Option(m.label, m.name));
 $('show').addEventListener('change', (e) => show(e.target.value));
+for (const c of SOURCE_CHANNELS) $('channel').append(new Option(c.key ? `${c.label} (${c.key.toUpperCase()})` : c.label, c.name));
+$('channel').addEventListener('change', (e) => showChannel(e.target.value));
 $('clips').addEventListener('change', (e) => markClips(e.target.checked));
 new ResizeObserver(() => { if (state) { drawView(); refetchView(); } }).observe($('view-frame'));
+
+// A channel's key shows it alone; pressed again, the colour comes back.
+function channelKey(key) {
+  const channel = SOURCE_CHANNELS.find((c) => c.key && c.key === key);
+  if (!channel) return null;
+  return () => showChannel(channel === viewer.channel && shows('source') ? SOURCE_CHANNELS[0].name : channel.name);
+}
 
 document.addEventListener('keydown', (e) => {
   if (document.querySelector('dialog[open]') || e.target.matches('input, select') || e.ctrlKey || e.metaKey || e.altKey) return;
@@ -382,7 +407,7 @@ document.addEventListener('keydown', (e) => {
     '.': () => zoomStep(1, at), '>': () => zoomStep(1, at), ',': () => zoomStep(-1, at), '<': () => zoomStep(-1, at),
     f: fit, 1: () => zoomTo(1, at), t: () => show(VIEW_MODES[(VIEW_MODES.indexOf(viewer.mode) + 1) % VIEW_MODES.length].name),
     c: () => markClips(!viewer.clips),
-  }[e.key.toLowerCase()];
+  }[e.key.toLowerCase()] || channelKey(e.key.toLowerCase());
   if (!act) return;
   e.preventDefault();
   act();
