@@ -158,6 +158,10 @@ class PlainStore : public ImageStore {
   std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice, Problem& problem) const override {
     return image_file_facts(path, choice, problem);
   }
+  std::optional<ColourPicture> read_colour(const std::string& path, const ReadChoice& choice,
+                                           Problem& problem) const override {
+    return read_colour_file(path, choice, problem);
+  }
   Problem write_rgba(const std::string& path, const Image& image, const ChannelOrder& order) const override {
     return write_rgba_file(path, image, order);
   }

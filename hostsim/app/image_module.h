@@ -7,6 +7,7 @@
 // table is their one meeting point.
 #pragma once
 
+#include "hostsim/files/colour_system.h"
 #include "hostsim/files/image_store.h"
 
 namespace hostsim {
@@ -17,9 +18,12 @@ struct ImageModule {
   // The image library's store, each thing done at once on the caller's
   // thread: the program's frame store reads ahead and writes behind it.
   const ImageStore& (*store)();
+  // The live view's colour (colour_display.h): OpenColorIO is the image
+  // library's own dependency, so it is loaded with it.
+  const ColourSystem& (*colour)();
 };
 
-constexpr int kImageModuleVersion = 1;
+constexpr int kImageModuleVersion = 2;
 
 // The module's one exported symbol.
 #define HOSTSIM_IMAGE_MODULE_ENTRY "hostsim_image_module"

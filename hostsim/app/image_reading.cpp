@@ -166,24 +166,32 @@ uint8_t level(Sample s) {
   else return level_of_float(s);
 }
 
-// The samples of the data window, channels first to last, placed in the
-// display window as host pixels; transparent where there is no data.
-template <typename Sample>
-void place(const Sample* samples, int first, int count, const ChannelChoice& c, const Header& h,
-           const ChannelOrder& order, Image& image) {
+// Each pixel of the data window that lies in the display window: put(the
+// pixel's index in the display window, its samples).
+template <typename Sample, typename Put>
+void place_each(const Sample* samples, int count, const Header& h, Put put) {
   const Window d = display_of(h);
-  auto at = [&](const Sample* p, int channel) -> uint8_t { return channel < 0 ? 0 : level(p[channel - first]); };
   for (int64_t y = 0; y < h.height; ++y) {
     const int64_t to_y = h.y + y - d.y;
     if (to_y < 0 || to_y >= d.height) continue;
     for (int64_t x = 0; x < h.width; ++x) {
       const int64_t to_x = h.x + x - d.x;
       if (to_x < 0 || to_x >= d.width) continue;
-      const Sample* p = &samples[static_cast<size_t>((y * h.width + x) * count)];
-      image.pixels[static_cast<size_t>(to_y * d.width + to_x)] =
-          host_pixel(order, at(p, c.red), at(p, c.green), at(p, c.blue), c.alpha < 0 ? 255 : at(p, c.alpha));
+      put(static_cast<size_t>(to_y * d.width + to_x), &samples[static_cast<size_t>((y * h.width + x) * count)]);
     }
   }
+}
+
+// The samples of the data window, channels first to last, placed in the
+// display window as host pixels; transparent where there is no data.
+template <typename Sample>
+void place(const Sample* samples, int first, int count, const ChannelChoice& c, const Header& h,
+           const ChannelOrder& order, Image& image) {
+  auto at = [&](const Sample* p, int channel) -> uint8_t { return channel < 0 ? 0 : level(p[channel - first]); };
+  place_each(samples, count, h, [&](size_t i, const Sample* p) {
+    image.pixels[i] =
+        host_pixel(order, at(p, c.red), at(p, c.green), at(p, c.blue), c.alpha < 0 ? 255 : at(p, c.alpha));
+  });
 }
 
 // The samples are decoded into scratch, a buffer kept from one frame to the next.
@@ -452,7 +460,52 @@ std::optional<ImageFacts> facts_checked(const std::string& path, const ReadChoic
   return facts_of(h, opened->channels);
 }
 
+// The colour of a file of half or float samples as floats; nullopt, why
+// empty, for one of 8 or 16 bits.
+std::optional<ColourPicture> read_colour_checked(const std::string& path, const ReadChoice& choice, std::string& why) {
+  auto opened = open_checked(path, choice, why);
+  if (!opened) return std::nullopt;
+  const Header& h = opened->input.header;
+  const ChannelChoice& c = opened->channels;
+  if (sample_type(h) != TypeDesc::FLOAT) return std::nullopt;
+  int first = h.nchannels, last = -1;
+  for (const int ch : {c.red, c.green, c.blue, c.alpha})
+    if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
+  const int count = last < first ? 0 : last - first + 1;
+  // The floats of the picture beside the samples read.
+  if (why = size_problem(h, 4, count + 4); !why.empty()) return std::nullopt;
+  const Window d = display_of(h);
+  ColourPicture picture{static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), {}, true};
+  picture.rgba.assign(static_cast<size_t>(d.width * d.height * 4), 0.0f);
+  if (count == 0) return picture;
+  std::vector<float> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
+  if (!opened->input.in->read_image(0, 0, first, first + count, TypeDesc::FLOAT, samples.data()))
+    return why = opened->input.in->geterror(), std::nullopt;
+  auto at = [&](const float* p, int channel) { return channel < 0 ? 0.0f : p[channel - first]; };
+  place_each(samples.data(), count, h, [&](size_t i, const float* p) {
+    float* to = &picture.rgba[i * 4];
+    to[0] = at(p, c.red);
+    to[1] = at(p, c.green);
+    to[2] = at(p, c.blue);
+    to[3] = c.alpha < 0 ? 1.0f : at(p, c.alpha);
+  });
+  return picture;
+}
+
 }  // namespace
+
+std::optional<ColourPicture> read_colour_file(const std::string& path, const ReadChoice& choice, Problem& problem) {
+  std::string why;
+  std::optional<ColourPicture> picture;
+  try {
+    picture = read_colour_checked(path, choice, why);
+  } catch (const std::exception& e) {
+    why = std::string("the reader failed: ") + e.what();
+    picture.reset();
+  }
+  if (!picture && !why.empty()) problem = {"", "cannot read the colour of " + path + ": " + why};
+  return picture;
+}
 
 void set_read_memory_bound(int64_t bytes) {
   g_memory_bound = bytes;

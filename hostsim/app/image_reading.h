@@ -63,6 +63,10 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
 // sets it lower. 0, the default: the machine's memory alone.
 void set_read_memory_bound(int64_t bytes);
 
+// The colour of a file of half or float samples, placed as read_image_file
+// places its pixels; nullopt without a problem for a file of 8 or 16 bits.
+std::optional<ColourPicture> read_colour_file(const std::string& path, const ReadChoice& choice, Problem& problem);
+
 // The facts of a file from its header alone.
 std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem);
 

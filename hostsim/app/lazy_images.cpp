@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 #include "hostsim/app/image_module.h"
@@ -16,6 +15,7 @@ constexpr char kModuleFile[] = "hostsim-images.so";
 
 struct Loaded {
   const ImageStore* store = nullptr;
+  const ColourSystem* colour = nullptr;
   std::string error;  // why the module could not be loaded
 };
 
@@ -33,7 +33,14 @@ Loaded load_module() {
   if (module->version != kImageModuleVersion)
     return l.error = "the image module " + file + " belongs to another hostsim", l;
   l.store = &module->store();
+  l.colour = &module->colour();
   return l;
+}
+
+// One load for the store and the colour alike.
+const Loaded& loaded_module() {
+  static const Loaded loaded = load_module();
+  return loaded;
 }
 
 class LazyStore : public ImageStore {
@@ -51,6 +58,11 @@ class LazyStore : public ImageStore {
   std::optional<ImageFacts> facts(const std::string& path, const ReadChoice& choice, Problem& problem) const override {
     if (const ImageStore* s = store()) return s->facts(path, choice, problem);
     return problem = unloaded("cannot read image " + path), std::nullopt;
+  }
+  std::optional<ColourPicture> read_colour(const std::string& path, const ReadChoice& choice,
+                                           Problem& problem) const override {
+    if (const ImageStore* s = store()) return s->read_colour(path, choice, problem);
+    return problem = unloaded("cannot read the colour of " + path), std::nullopt;
   }
   Problem write_rgba(const std::string& path, const Image& image, const ChannelOrder& order) const override {
     const ImageStore* s = store();
@@ -75,14 +87,33 @@ class LazyStore : public ImageStore {
   }
 
  private:
-  const ImageStore* store() const {
-    std::call_once(once_, [this] { loaded_ = load_module(); });
-    return loaded_.store;
-  }
-  Problem unloaded(const std::string& what) const { return {"", what + ": " + loaded_.error}; }
+  const ImageStore* store() const { return loaded_module().store; }
+  Problem unloaded(const std::string& what) const { return {"", what + ": " + loaded_module().error}; }
+};
 
-  mutable std::once_flag once_;
-  mutable Loaded loaded_;
+// Without the module, the source is shown as the host holds it, and the
+// config says why.
+class LazyColour : public ColourSystem {
+ public:
+  ColourDisplays displays() const override {
+    if (const ColourSystem* c = loaded_module().colour) return c->displays();
+    ColourDisplays none;
+    none.problem = {"", "no colour config: " + loaded_module().error};
+    return none;
+  }
+  std::string input_for(const std::string& file, bool scene_linear) const override {
+    const ColourSystem* c = loaded_module().colour;
+    return c ? c->input_for(file, scene_linear) : std::string();
+  }
+  bool changes_levels(const ColourChoice& choice) const override {
+    const ColourSystem* c = loaded_module().colour;
+    return c != nullptr && c->changes_levels(choice);
+  }
+  std::optional<Image> displayed(const ColourPicture& picture, const ChannelOrder& order, const ColourChoice& choice,
+                                 std::string& why) const override {
+    if (const ColourSystem* c = loaded_module().colour) return c->displayed(picture, order, choice, why);
+    return why = loaded_module().error, std::nullopt;
+  }
 };
 
 }  // namespace
@@ -90,6 +121,11 @@ class LazyStore : public ImageStore {
 const ImageStore& lazy_image_library() {
   static const LazyStore store;
   return store;
+}
+
+const ColourSystem& lazy_colour() {
+  static const LazyColour colour;
+  return colour;
 }
 
 }  // namespace hostsim

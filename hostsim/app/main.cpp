@@ -71,7 +71,7 @@ int run_command(Commands& c) {
   hostsim::set_cores_in_use(hostsim::cores_to_use(hostsim::read_core_limits(), run.jobs));
   hostsim::FrameStore& images = frame_store();
   images.pipeline().read_timeout = std::chrono::milliseconds(static_cast<int64_t>(run.read_timeout * 1000));
-  if (*c.serve_app) return hostsim::serve(c.serve, images, hostsim::ini_settings_format());
+  if (*c.serve_app) return hostsim::serve(c.serve, images, hostsim::ini_settings_format(), hostsim::lazy_colour());
   hostsim::watch_interrupts();
   // A matte run lists the files it saves on standard output.
   hostsim::TerminalReporter reporter(static_cast<bool>(*c.matte_app));

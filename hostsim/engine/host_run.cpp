@@ -273,6 +273,16 @@ SessionFailure HostRun::step(const Step& step) {
   return stopped;
 }
 
+std::string HostRun::image_file(size_t layer, int32_t number) const {
+  // The host holds the project now; the folder keeps its files, layer by layer.
+  const std::vector<std::vector<std::string>>& files = state_->resources.folder.files;
+  const Project& project = host_->project();
+  if (layer >= files.size() || layer >= project.layers.size()) return {};
+  const int64_t index = int64_t{number} - project.layers[layer].first_image;
+  if (index < 0 || index >= static_cast<int64_t>(files[layer].size())) return {};
+  return files[layer][static_cast<size_t>(index)];
+}
+
 SessionFailure HostRun::closing_step(const Step& step) {
   state_->running = ReportStep{step.line, step.source, state_->calls_before};
   return state_->runner->run(step);

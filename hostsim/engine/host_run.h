@@ -42,6 +42,10 @@ class HostRun {
   // steps, through which the plug-in stores its settings.
   SessionFailure closing_step(const Step& step);
 
+  // The file the project's image was read from, empty for none (an image
+  // made in memory, a gap).
+  std::string image_file(size_t layer, int32_t number) const;
+
   // Tells the failure that ends the session and makes it the exit status.
   void stop_at(const SessionFailure& failure);
 

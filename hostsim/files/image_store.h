@@ -37,6 +37,16 @@ struct ImageFacts {
   int32_t width = 0, height = 0;
 };
 
+// A picture's colour as its file holds it, for a viewer that shows it through
+// a display's transform: RGBA floats a pixel, row after row, in the same
+// place as the host's image of it (the data window in the display window,
+// transparent outside). scene_linear: the file's samples are half or float.
+struct ColourPicture {
+  int32_t width = 0, height = 0;
+  std::vector<float> rgba;
+  bool scene_linear = false;
+};
+
 // Reads ahead and writes saved views while the plug-in goes on.
 class BackgroundWriter {
  public:
@@ -74,6 +84,12 @@ class ImageStore {
   // What a file holds, from its header alone; nullopt, with problem set, when
   // it cannot be read, and for a store that cannot tell without reading.
   virtual std::optional<ImageFacts> facts(const std::string&, const ReadChoice&, Problem&) const {
+    return std::nullopt;
+  }
+  // The file's colour as floats, for a file of half or float samples; nullopt
+  // for one of 8 or 16 bits (the host's image holds its colour already), and
+  // with problem set when it cannot be read.
+  virtual std::optional<ColourPicture> read_colour(const std::string&, const ReadChoice&, Problem&) const {
     return std::nullopt;
   }
   // Writes host pixels as an RGBA picture.

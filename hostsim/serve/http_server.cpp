@@ -105,8 +105,8 @@ int listen_until_ended(httplib::Server& server, RequestGate& gate, SocketServer&
 
 // The live host behind the gate, the HTTP server on the socket at socket_path.
 int serve_on(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
-             LiveReporter& reporter, RequestGate& gate, SocketServer& sockets, int socket_port,
-             const std::string& socket_path) {
+             const ColourSystem& colour, LiveReporter& reporter, RequestGate& gate, SocketServer& sockets,
+             int socket_port, const std::string& socket_path) {
   RunConfig run_config = config.run;
   run_config.report = true;  // the page's Report button wants the frames
   run_config.scope.kept_bytes = config.cache_mb << 20;
@@ -116,7 +116,7 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   if (run.status() != kExitSuccess) return run.status();
   // From here SIGINT and SIGTERM end the server, the settings stored.
   const sigset_t endings = block_endings();
-  LiveHost live(run, reporter, config.run.out);
+  LiveHost live(run, reporter, config.run.out, images, colour);
   reporter.on_progress = [&live](const char* verb, int64_t done, int64_t total) {
     live.publish_progress(verb, done, total);
   };
@@ -165,7 +165,8 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
 
 }  // namespace
 
-int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings) {
+int serve(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
+          const ColourSystem& colour) {
   LiveReporter reporter;
   // The port first: a host that cannot listen writes nothing.
   RequestGate gate;
@@ -191,7 +192,7 @@ int serve(const ServeConfig& config, const ImageStore& images, const SettingsFor
                   {"", std::string("cannot make a folder for the server's socket: ") + std::strerror(errno)});
     return kExitWrite;
   }
-  const int status = serve_on(config, images, settings, reporter, gate, sockets, socket_port, socket_path);
+  const int status = serve_on(config, images, settings, colour, reporter, gate, sockets, socket_port, socket_path);
   std::filesystem::remove_all(folder);
   return status;
 }

@@ -60,8 +60,9 @@ std::string out_of_turn(const Step& step, const SimHost& host) {
 
 }  // namespace
 
-LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out)
-    : run_(run), reporter_(reporter), out_(std::move(out)) {
+LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out, const ImageStore& images,
+                   const ColourSystem& colour)
+    : run_(run), reporter_(reporter), out_(std::move(out)), images_(images), colour_(colour) {
   SimHost& host = run_.host();
   host.answers().live = [this](const Question& q) { return ask(q); };
   host.answers().show_message = [this](const std::string& text) {
@@ -398,9 +399,54 @@ ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   SimHost& host = run_.host();
   const ChannelOrder& order = host.options().channel_position;
   if (view.shows == ViewMode::kSource)
-    return shrunk_source(host.source(), order, view.region, view.fit_width, view.fit_height, view.channel);
+    return shrunk_source(shown_source_locked(view.colour), order, view.region, view.fit_width, view.fit_height,
+                         view.channel);
   if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
+}
+
+// The current image's colour as floats when its file holds half or float
+// samples and the plug-in has not changed it: read once a source.
+const ColourPicture* LiveHost::file_colour_locked() {
+  SimHost& host = run_.host();
+  if (file_colour_serial_ != host.source_serial()) {
+    file_colour_serial_ = host.source_serial();
+    file_colour_.reset();
+    const Project& project = host.project();
+    const Layer& layer = project.layers[project.current_layer];
+    const bool changed = layer.has_image(project.current_image) &&
+                         layer.images[static_cast<size_t>(project.current_image - layer.first_image)].changed;
+    const std::string file = run_.image_file(project.current_layer, project.current_image);
+    Problem problem;
+    if (!file.empty() && !changed) file_colour_ = images_.read_colour(file, ReadChoice{}, problem);
+    if (file_colour_ && (file_colour_->width != host.source().width || file_colour_->height != host.source().height))
+      file_colour_.reset();
+  }
+  return file_colour_ ? &*file_colour_ : nullptr;
+}
+
+// The source as the display shows it through the choice: the host's own
+// image where the choice leaves its levels as they are (or cannot be made),
+// else made once a source and a choice.
+const Image& LiveHost::shown_source_locked(ColourChoice choice) {
+  SimHost& host = run_.host();
+  const ColourPicture* file = file_colour_locked();
+  if (choice.input.empty()) {
+    const Project& project = host.project();
+    choice.input = colour_.input_for(run_.image_file(project.current_layer, project.current_image), file != nullptr);
+  }
+  if (file == nullptr && !colour_.changes_levels(choice)) return host.source();
+  if (displayed_serial_ != host.source_serial() || !(displayed_choice_ == choice)) {
+    displayed_serial_ = host.source_serial();
+    displayed_choice_ = choice;
+    std::string why;
+    const ChannelOrder& order = host.options().channel_position;
+    std::optional<Image> made = file != nullptr
+                                    ? colour_.displayed(*file, order, choice, why)
+                                    : colour_.displayed(colour_of(host.source(), order), order, choice, why);
+    displayed_ = made ? std::move(*made) : Image{};
+  }
+  return displayed_.width > 0 ? displayed_ : host.source();
 }
 
 Json LiveHost::pixel_at(int32_t x, int32_t y) {
@@ -421,6 +467,10 @@ Json LiveHost::pixel_at(int32_t x, int32_t y) {
          {"green", from[1]},
          {"blue", from[2]},
          {"luminance", luminance_of(from[0], from[1], from[2])}};
+  if (file_colour_serial_ == host.source_serial() && file_colour_) {
+    const float* f = &file_colour_->rgba[i * 4];
+    j["file"] = {f[0], f[1], f[2], f[3]};
+  }
   if (to[0] == to[1] && to[1] == to[2]) j["grey"] = to[0];
   else j["shown"] = {to[0], to[1], to[2]};
   return j;
@@ -445,6 +495,11 @@ std::optional<Image> LiveHost::image_content(size_t layer, int32_t number) {
     return picture;
   }
   return rgba_picture(content, host.options().channel_position);
+}
+
+const ColourDisplays& LiveHost::colour_displays() {
+  std::call_once(displays_once_, [this] { displays_ = colour_.displays(); });
+  return displays_;
 }
 
 Problem LiveHost::write_report() {

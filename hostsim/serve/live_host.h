@@ -21,6 +21,7 @@
 
 #include "hostsim/base/image.h"
 #include "hostsim/engine/host_run.h"
+#include "hostsim/files/colour_system.h"
 #include "hostsim/files/viewer_picture.h"
 #include "hostsim/serve/early_view.h"
 #include "hostsim/serve/live_reporter.h"
@@ -37,6 +38,7 @@ struct ViewRequest {
   int32_t fit_width = 0, fit_height = 0;
   ViewMode shows = ViewMode::kGrey;                // a mode drawn from one picture: the picture sent
   SourceChannel channel = SourceChannel::kColour;  // what of the source, when the source is sent
+  ColourChoice colour;                             // the display and view the source is shown through
 };
 
 // How the page draws the panel: scale pixels a panel pixel, the controls
@@ -51,7 +53,9 @@ class LiveHost {
  public:
   // Drives run, which must outlive this object, from a thread of its own.
   // The reporter is the run's: it keeps the files saved for the page.
-  LiveHost(HostRun& run, const LiveReporter& reporter, std::string out);
+  // The source is shown through colour, its file's colour read from images.
+  LiveHost(HostRun& run, const LiveReporter& reporter, std::string out, const ImageStore& images,
+           const ColourSystem& colour);
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
@@ -90,11 +94,14 @@ class LiveHost {
     ViewBytes view;
   };
   Snapshot snapshot(const PanelRequest& panel, const ViewRequest& view);
-  // The pixel at x, y of the current image: the source's colour and alpha
-  // and what the view shows there; null outside the image.
+  // The pixel at x, y of the current image: the source's colour and alpha,
+  // the file's own where its colour was read as floats, and what the view
+  // shows there; null outside the image.
   nlohmann::ordered_json pixel_at(int32_t x, int32_t y);
   std::optional<Image> image_content(size_t layer, int32_t number);  // RGBA with alpha, as the project holds it
   std::optional<std::string> saved_file(size_t index);               // the path of the Nth file saved
+  // What the colour config offers the source view, asked for once.
+  const ColourDisplays& colour_displays();
   // The matte report of the frames saved and written so far, into OUT/report.html; a problem, or none.
   Problem write_report();
 
@@ -142,6 +149,8 @@ class LiveHost {
   nlohmann::ordered_json make_state_locked();
   const std::array<uint64_t, 256>& source_histogram_locked();
   ViewBytes view_bytes_locked(const ViewRequest& view);
+  const Image& shown_source_locked(ColourChoice choice);
+  const ColourPicture* file_colour_locked();
 
   HostRun& run_;
   const LiveReporter& reporter_;
@@ -182,6 +191,19 @@ class LiveHost {
   // next reply to the page that holds it brings only what changed.
   Image sent_panel_;
   int32_t sent_panel_id_ = 0;
+
+  const ImageStore& images_;
+  const ColourSystem& colour_;
+  std::once_flag displays_once_;
+  ColourDisplays displays_;
+  // The current image's colour as its file holds it (none for 8 or 16 bits,
+  // or an image the plug-in changed), and the source it was read for.
+  std::optional<ColourPicture> file_colour_;
+  uint64_t file_colour_serial_ = UINT64_MAX;
+  // The source as the display shows it through the last choice, for that source.
+  Image displayed_;
+  ColourChoice displayed_choice_;
+  uint64_t displayed_serial_ = UINT64_MAX;
 
   std::mutex events_mutex_;
   std::condition_variable events_ready_;

@@ -1,5 +1,6 @@
 #include "hostsim/serve/routes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -119,10 +120,52 @@ bool panel_request(const httplib::Request& req, httplib::Response& res, PanelReq
   return false;
 }
 
+// A number of the query with a point in it, fallback when it is not given,
+// nothing when it is no number within low and high.
+std::optional<double> query_decimal(const httplib::Request& req, const char* name, double fallback, double low,
+                                    double high) {
+  if (!req.has_param(name)) return fallback;
+  const std::string text = req.get_param_value(name);
+  double v = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (failed != std::errc() || end != text.data() + text.size() || !(v >= low && v <= high)) return std::nullopt;
+  return v;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// &display=&view=&input= names of the config's (each its default when not
+// given), &exposure= stops and &gamma=: what the source is shown through.
+bool colour_request(const httplib::Request& req, httplib::Response& res, const ColourDisplays& config,
+                    ColourChoice& c) {
+  c.display = req.has_param("display") ? req.get_param_value("display") : "";
+  c.view = req.has_param("view") ? req.get_param_value("view") : "";
+  c.input = req.has_param("input") ? req.get_param_value("input") : "";
+  const std::string display = c.display.empty() ? config.default_display : c.display;
+  const auto d = std::find_if(config.displays.begin(), config.displays.end(),
+                              [&](const auto& named) { return named.first == display; });
+  if (d == config.displays.end() || (!c.view.empty() && !listed(d->second, c.view)) ||
+      (!c.input.empty() && !listed(config.spaces, c.input))) {
+    refuse(res, 400, "display, view and input name a display, one of its views and a colour space of the config");
+    return false;
+  }
+  const auto exposure = query_decimal(req, "exposure", 0, -20, 20), gamma = query_decimal(req, "gamma", 1, 0.05, 20);
+  if (!exposure || !gamma) {
+    refuse(res, 400, "exposure is -20 to 20 stops, gamma 0.05 to 20");
+    return false;
+  }
+  c.exposure = *exposure;
+  c.gamma = *gamma;
+  return true;
+}
+
 // ?x=&y=&w=&h= the region shown, &width=&height= the size to fit it in,
 // &mode= the view mode whose one picture is wanted (grey when not given),
-// &channel= what of the source it shows (its colour when not given).
-bool view_request(const httplib::Request& req, httplib::Response& res, ViewRequest& view) {
+// &channel= what of the source it shows (its colour when not given), and
+// for the source what it is shown through (colour_request).
+bool view_request(const httplib::Request& req, httplib::Response& res, LiveHost& live, ViewRequest& view) {
   if (req.has_param("mode")) {
     const auto mode = view_mode_named(req.get_param_value("mode"));
     const ViewModeWords* words = mode ? &view_mode_words(*mode) : nullptr;
@@ -142,6 +185,7 @@ bool view_request(const httplib::Request& req, httplib::Response& res, ViewReque
     }
     view.channel = *channel;
   }
+  if (view.shows == ViewMode::kSource && !colour_request(req, res, live.colour_displays(), view.colour)) return false;
   Region& r = view.region;
   return read_numbers(req, res,
                       {{"x", &r.x},
@@ -197,7 +241,7 @@ void send_view_bytes(httplib::Response& res, ViewBytes view) {
 // the region it shows, at the size it shows it, as a viewer draws it.
 void get_view_bytes(Site& site, const httplib::Request& req, httplib::Response& res) {
   ViewRequest view;
-  if (view_request(req, res, view)) send_view_bytes(res, site.live.view_bytes(view));
+  if (view_request(req, res, site.live, view)) send_view_bytes(res, site.live.view_bytes(view));
 }
 
 // The readout under the page's cursor.
@@ -242,6 +286,21 @@ void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) 
 
 // Where the page's socket is: the page sends its steps through it when it
 // can, and by fetch when it cannot.
+// What the source view may be shown through: the config's displays with
+// their views, its colour spaces and defaults, and why $OCIO's is not used.
+void get_colour(Site& site, const httplib::Request&, httplib::Response& res) {
+  const ColourDisplays& c = site.live.colour_displays();
+  Json displays = Json::array();
+  for (const auto& [name, views] : c.displays) displays.push_back({{"name", name}, {"views", views}});
+  Json j{{"config", c.config},
+         {"displays", displays},
+         {"spaces", c.spaces},
+         {"default_display", c.default_display},
+         {"default_view", c.default_view}};
+  if (c.problem) j["problem"] = c.problem.text();
+  send_json(res, j);
+}
+
 void get_socket(Site& site, const httplib::Request&, httplib::Response& res) {
   send_json(res, Json{{"port", site.socket_port}});
 }
@@ -289,7 +348,7 @@ void post_steps(Site& site, const httplib::Request& req, httplib::Response& res)
   PanelRequest panel;
   ViewRequest view;
   const bool pictures = req.has_param("pictures");
-  if (pictures && !(panel_request(req, res, panel) && view_request(req, res, view))) return;
+  if (pictures && !(panel_request(req, res, panel) && view_request(req, res, site.live, view))) return;
   if (!acting(site, req, res)) return;
   const LiveHost::Outcome outcome = site.live.run_steps(req.body, pictures ? &view : nullptr);
   const int status = outcome.refused ? 409 : outcome.error.empty() ? 200 : 422;
@@ -389,6 +448,7 @@ const Route kRoutes[] = {
     {"GET", "/api/events", false, get_events},
     {"GET", "/api/history", false, get_history},
     {"GET", "/api/socket", false, get_socket},
+    {"GET", "/api/colour", false, get_colour},
     {"POST", "/api/steps", false, post_steps},
     {"POST", "/api/answer", false, post_answer},
     {"POST", "/api/report", false, post_report},

@@ -10,15 +10,17 @@ const source = process.env.SOURCE_DIR;
 const work = process.env.WORK_DIR || '/tmp/mattelens-browser';
 
 // Starts the live host on a free port, or the one given, on the sample
-// project or the one given; resolves to { url, out, log, stop }.
-function startHost(name, extra = [], port = '0', project = path.join(source, 'examples/project')) {
+// project or the one given, with the environment's variables and env's;
+// resolves to { url, out, log, stop }.
+function startHost(name, extra = [], port = '0', project = path.join(source, 'examples/project'), env = {}) {
   const out = path.join(work, name);
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   const args = ['serve', '--plugin', plugin, '--project', project, '--out', out,
     '--settings', path.join(out, 'settings.ini'), '--transcript', path.join(out, 'transcript.jsonl'), '--port', String(port),
     ...extra];
-  const child = spawn(hostsim, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  // A colour config only when the test gives one: the built-in one otherwise.
+  const child = spawn(hostsim, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, OCIO: '', ...env } });
   let log = '';
   child.stderr.on('data', (d) => { log += d; });
   return new Promise((resolve, reject) => {

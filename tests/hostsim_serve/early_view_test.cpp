@@ -45,8 +45,8 @@ TEST(EarlyView, IsTakenOnlyUnderTheKeyItWasMadeUnder) {
 // plug-in calls the host after announcing.
 TEST(EarlyView, AStepsReplyShowsTheDestinationAsTheHostHoldsIt) {
   Live l(8765);
-  const hostsim::ViewRequest shown{{}, 300, 200, hostsim::ViewMode::kGrey},
-      smaller{{}, 150, 100, hostsim::ViewMode::kGrey};
+  const hostsim::ViewRequest shown{{}, 300, 200, hostsim::ViewMode::kGrey, hostsim::SourceChannel::kColour, {}},
+      smaller{{}, 150, 100, hostsim::ViewMode::kGrey, hostsim::SourceChannel::kColour, {}};
   struct Case {
     const char* lines;
     const hostsim::ViewRequest* step_view;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "hostsim/app/colour_display.h"
 #include "hostsim/app/image_files.h"
 #include "hostsim/ini/settings_file.h"
 #include "hostsim/serve/routes.h"
@@ -33,7 +34,8 @@ struct Live {
     config.run.report = true;
     config.port = page_port;
     run = std::make_unique<hostsim::HostRun>(config.run, hostsim::image_file_formats(), settings, "live", reporter);
-    live = std::make_unique<hostsim::LiveHost>(*run, reporter, config.run.out);
+    live = std::make_unique<hostsim::LiveHost>(*run, reporter, config.run.out, hostsim::image_file_formats(),
+                                               hostsim::opencolorio_colour());
     live->run_steps("open\nparameters 0\nevent opened\n");
     site.reset(new hostsim::Site{*live, config, hostsim::image_file_formats(), page_port});
   }

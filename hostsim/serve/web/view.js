@@ -21,6 +21,10 @@ const viewer = {
   cx: 0, cy: 0,     // the image point at the frame's centre, when not fitting
   mode: VIEW_MODES[0],  // one of the host's view modes: { name, label, shows }
   channel: SOURCE_CHANNELS[0],  // what of the source is shown: { name, key, label }
+  // What the source is shown through: a display and view of the host's
+  // colour config, the file's colour space ('' as the config's rules say),
+  // an exposure in stops and a gamma. The grey view is never transformed.
+  colour: { display: '', view: '', input: '', exposure: 0, gamma: 1 },
   wipe: 0.5,        // where the wipe is, a fraction of the frame's width
   clips: false,     // the clipped pixels marked
   grey: null,       // the grey view as last drawn: { raw, win, zoom, canvas }
@@ -197,8 +201,17 @@ export function viewShown() {
   if (shows('source')) fetchSource(viewer.grey ? viewer.grey.win : viewWindow());
 }
 
+function colourQuery() {
+  const c = viewer.colour, q = new URLSearchParams();
+  for (const name of ['display', 'view', 'input']) if (c[name]) q.set(name, c[name]);
+  if (c.exposure !== 0) q.set('exposure', String(c.exposure));
+  if (c.gamma !== 1) q.set('gamma', String(c.gamma));
+  const text = q.toString();
+  return text ? `&${text}` : '';
+}
+
 async function fetchSource(win) {
-  const query = `mode=source&channel=${viewer.channel.name}&${windowQuery(win)}`;
+  const query = `mode=source&channel=${viewer.channel.name}${colourQuery()}&${windowQuery(win)}`;
   const key = `${state.version}|${query}`;
   if (key === viewer.sourceKey) return;
   viewer.sourceKey = key;
@@ -338,7 +351,9 @@ function readoutText(p, v) {
   // The source's channel shown alone is named with its value.
   const channel = shows('source') && viewer.channel !== SOURCE_CHANNELS[0]
     ? ` · source ${viewer.channel.label} ${v[viewer.channel.name]}` : '';
-  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue}${channel} · ${shown}`;
+  // A file of half or float samples: its own numbers, before any view.
+  const file = v.file ? ` · file ${v.file.slice(0, 3).map((n) => n.toPrecision(4)).join(' ')}` : '';
+  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue}${file}${channel} · ${shown}`;
 }
 
 function readAgain() { if (viewer.pointer) readout(imagePoint(viewer.pointer)); }
@@ -362,6 +377,41 @@ function showChannel(name) {
   viewShown();
   readAgain();
 }
+
+// ---- the source's colour: the host's config, its displays and views ----
+
+function fillViews(config) {
+  const display = config.displays.find((d) => d.name === $('display').value) || config.displays[0];
+  $('view-transform').replaceChildren(...(display ? display.views : []).map((v) => new Option(v, v)));
+  if (display && display.name === config.default_display) $('view-transform').value = config.default_view;
+}
+
+function colourChanged(config) {
+  const number = (id, fallback, low, high) => {
+    const v = Number($(id).value);
+    return Number.isFinite(v) && v >= low && v <= high ? v : fallback;
+  };
+  viewer.colour = { display: $('display').value, view: $('view-transform').value, input: $('input-space').value,
+    exposure: number('exposure', 0, -20, 20), gamma: number('gamma', 1, 0.05, 20) };
+  if (!shows('source') || !config) return;
+  viewShown();
+}
+
+(async () => {
+  const response = await fetch('/api/colour', { cache: 'no-store' }).catch(() => null);
+  const config = response && response.ok ? await response.json() : null;
+  if (!config) return;
+  $('colour-config').textContent = config.config === 'built-in' ? 'built-in colour' : `OCIO ${config.config}`;
+  if (config.problem) $('colour-config').title = config.problem;
+  $('display').replaceChildren(...config.displays.map((d) => new Option(d.name, d.name)));
+  $('display').value = config.default_display;
+  fillViews(config);
+  $('input-space').replaceChildren(new Option('by the file', ''), ...config.spaces.map((n) => new Option(n, n)));
+  $('display').addEventListener('change', () => { fillViews(config); colourChanged(config); });
+  for (const id of ['view-transform', 'input-space', 'exposure', 'gamma'])
+    $(id).addEventListener(id === 'exposure' || id === 'gamma' ? 'input' : 'change', () => colourChanged(config));
+  colourChanged(config);
+})();
 
 function markClips(on) {
   viewer.clips = on;
