@@ -102,7 +102,7 @@ class OcioColour : public ColourSystem {
     }
   }
 
- bool changes_levels(const ColourChoice& choice) const override {
+  bool changes_levels(const ColourChoice& choice) const override {
     std::string why;
     try {
       const OCIO::ConstCPUProcessorRcPtr cpu = processor(choice, why);
@@ -168,8 +168,9 @@ const ColourSystem& opencolorio_colour() {
     try {
       return OcioColour(OCIO::Config::CreateFromFile(file), file, false, {});
     } catch (const OCIO::Exception& e) {
-      return OcioColour(make_built_in(), "built-in", true,
-                        Problem{file, std::string("cannot be read as a colour config, the built-in one is used: ") + e.what()});
+      return OcioColour(
+          make_built_in(), "built-in", true,
+          Problem{file, std::string("cannot be read as a colour config, the built-in one is used: ") + e.what()});
     }
   }();
   return colour;

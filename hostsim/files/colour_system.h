@@ -26,9 +26,9 @@ struct ColourChoice {
 
 // What a config offers the page.
 struct ColourDisplays {
-  std::string config;  // the file of $OCIO, or "built-in"
+  std::string config;                                                      // the file of $OCIO, or "built-in"
   std::vector<std::pair<std::string, std::vector<std::string>>> displays;  // each display with its views
-  std::vector<std::string> spaces;                                        // the colour spaces a picture may be in
+  std::vector<std::string> spaces;                                         // the colour spaces a picture may be in
   std::string default_display, default_view;
   Problem problem;  // why $OCIO's config is not the one used, or none
 };

@@ -30,6 +30,13 @@ Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bo
   return out;
 }
 
+Image grey_difference(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return Image{};
+  Image out = make_image(a.width, a.height);
+  for (size_t i = 0; i < a.pixels.size(); ++i) out.pixels[i] = a.pixels[i] == b.pixels[i] ? 0xFF000000u : 0xFFFFFFFFu;
+  return out;
+}
+
 Image rgba_picture(const Image& image, const ChannelOrder& channel_position) {
   Image out = make_image(image.width, image.height);
   for (size_t i = 0; i < image.pixels.size(); ++i) {

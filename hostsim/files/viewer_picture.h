@@ -47,6 +47,12 @@ inline ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32
   return shrunk_view(view, order, Region{}, fit_width, fit_height);
 }
 
+// Where two views of one size differ: white where any channel of a pixel
+// differs (as `hostsim compare` counts a difference at threshold 0), black
+// where they are equal, opaque. Reduced as a grey view is, an isolated
+// differing pixel stays. Empty for views of two sizes.
+Image grey_difference(const Image& a, const Image& b);
+
 // What of the source a view shows: its colour over its alpha, or one channel
 // alone as grey (the names the page knows them by are in the live host's
 // view table).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "hostsim/engine/host_run.h"
 #include "hostsim/engine/stop_request.h"
@@ -103,6 +104,22 @@ int listen_until_ended(httplib::Server& server, RequestGate& gate, SocketServer&
   return listen_error;
 }
 
+// The second version's run: the first's plug-in and options on another
+// project, with no settings file (its store is filled from the first's), its
+// transcript beside the first's, and nothing saved of its own.
+RunConfig against_config(const RunConfig& first, const std::string& project) {
+  RunConfig c = first;
+  c.project = project;
+  c.settings.clear();
+  c.report = false;
+  c.out = (std::filesystem::path(first.out) / "against").string();
+  if (!first.transcript.empty()) {
+    const std::filesystem::path t(first.transcript);
+    c.transcript = (t.parent_path() / (t.stem().string() + "-against" + t.extension().string())).string();
+  }
+  return c;
+}
+
 // The live host behind the gate, the HTTP server on the socket at socket_path.
 int serve_on(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
              const ColourSystem& colour, LiveReporter& reporter, RequestGate& gate, SocketServer& sockets,
@@ -112,11 +129,23 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   run_config.scope.kept_bytes = config.cache_mb << 20;
   // Until the run has its settings file (it may wait for another run's),
   // SIGINT and SIGTERM end the program as they do any; nothing is written yet.
+  // The second version first: one that cannot open leaves the settings file untouched.
+  LiveReporter against_reporter;
+  against_reporter.tag = "the second version: ";
+  std::unique_ptr<HostRun> against;
+  if (!config.against.empty()) {
+    against = std::make_unique<HostRun>(against_config(run_config, config.against), images, settings, "against",
+                                        against_reporter);
+    if (against->status() != kExitSuccess) return against->status();
+  }
   HostRun run(run_config, images, settings, "live", reporter);
   if (run.status() != kExitSuccess) return run.status();
+  // The second instance opens with the first's settings, so that both show
+  // the same clips; its store is its own and never written.
+  if (against) against->host().settings() = run.host().settings();
   // From here SIGINT and SIGTERM end the server, the settings stored.
   const sigset_t endings = block_endings();
-  LiveHost live(run, reporter, config.run.out, images, colour);
+  LiveHost live(run, reporter, config.run.out, images, colour, against.get(), config.against);
   reporter.on_progress = [&live](const char* verb, int64_t done, int64_t total) {
     live.publish_progress(verb, done, total);
   };
@@ -153,6 +182,7 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   const bool cut = live.end_calls();
   live.close_panel();
   live.stop();
+  const int against_status = against ? against->finish() : kExitSuccess;
   if (listen_error != 0)
     run.stop_at({SessionFailure::kStopped,
                  std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
@@ -160,7 +190,8 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
     run.stop_at({SessionFailure::kStopped,
                  "stopped by a signal during a call of the plug-in's: its questions were answered as Escape "
                  "answers them, the frames still to come were dropped"});
-  return run.finish();
+  const int status = run.finish();
+  return status != kExitSuccess ? status : against_status;
 }
 
 }  // namespace

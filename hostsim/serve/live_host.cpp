@@ -58,11 +58,34 @@ std::string out_of_turn(const Step& step, const SimHost& host) {
   return {};
 }
 
+// Whether a step runs on the second version too: what opens, closes and
+// moves the panel and the images, so that both show the same clips of the
+// same image; a save, a write and an undo are the first version's.
+bool shared_with_against(const Step& step) {
+  switch (step.kind) {
+    case Step::kOpen:
+    case Step::kParameters:
+    case Step::kEvent:
+    case Step::kMove:
+    case Step::kSlide:
+    case Step::kPrefer:
+    case Step::kClose: return true;
+    case Step::kClick: return step.a != CTL_SAVE && step.a != CTL_WRITE;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 LiveHost::LiveHost(HostRun& run, const LiveReporter& reporter, std::string out, const ImageStore& images,
-                   const ColourSystem& colour)
-    : run_(run), reporter_(reporter), out_(std::move(out)), images_(images), colour_(colour) {
+                   const ColourSystem& colour, HostRun* against, std::string against_project)
+    : run_(run),
+      reporter_(reporter),
+      out_(std::move(out)),
+      images_(images),
+      colour_(colour),
+      against_(against),
+      against_project_(std::move(against_project)) {
   SimHost& host = run_.host();
   host.answers().live = [this](const Question& q) { return ask(q); };
   host.answers().show_message = [this](const std::string& text) {
@@ -247,10 +270,25 @@ LiveHost::Outcome LiveHost::run_job(const std::string& lines, bool closing) {
       outcome.error = failure.problem.text();
       break;
     }
+    if (std::string why = run_on_against(step, closing); !why.empty()) {
+      outcome.error = "the second version: " + why;
+      break;
+    }
   }
   last_step_ = false;
   outcome.plugin_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   return outcome;
+}
+
+// The step on the second version, after the first's, on this same thread:
+// the plug-in's instances share its grey table, so that no two calls may
+// overlap. Why it could not run there, or empty.
+std::string LiveHost::run_on_against(const Step& step, bool closing) {
+  if (against_ == nullptr || !shared_with_against(step)) return {};
+  if (std::string why = out_of_turn(step, against_->host()); !why.empty()) return why;
+  early_.settle();
+  const SessionFailure failure = closing ? against_->closing_step(step) : against_->step(step);
+  return failure ? failure.problem.text() : std::string();
 }
 
 // On the host thread, inside the plug-in's host_update_rect.
@@ -350,7 +388,9 @@ Json LiveHost::make_state_locked() {
                last_outcome_.error,
                last_outcome_.plugin_ms,
                source_histogram_locked()};
-  return page_state(m);
+  Json state = page_state(m);
+  if (against_ != nullptr) state["against"] = against_state(against_->host(), against_project_);
+  return state;
 }
 
 const std::array<uint64_t, 256>& LiveHost::source_histogram_locked() {
@@ -401,6 +441,14 @@ ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
   if (view.shows == ViewMode::kSource)
     return shrunk_source(shown_source_locked(view.colour), order, view.region, view.fit_width, view.fit_height,
                          view.channel);
+  if (view.shows == ViewMode::kAgainst || view.shows == ViewMode::kDifference) {
+    if (against_ == nullptr) return ViewBytes{};
+    const Image& second = against_->host().destination();
+    if (view.shows == ViewMode::kAgainst)
+      return shrunk_view(second, order, view.region, view.fit_width, view.fit_height);
+    return shrunk_view(grey_difference(host.destination(), second), ChannelOrder::rgba(), view.region, view.fit_width,
+                       view.fit_height);
+  }
   if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);
 }
@@ -473,6 +521,13 @@ Json LiveHost::pixel_at(int32_t x, int32_t y) {
   }
   if (to[0] == to[1] && to[1] == to[2]) j["grey"] = to[0];
   else j["shown"] = {to[0], to[1], to[2]};
+  if (against_ != nullptr) {
+    const Image& second = against_->host().destination();
+    if (second.width == shown.width && second.height == shown.height) {
+      const auto other = rgba_of(second.pixels[i], host.options().channel_position);
+      j["against"] = other[0];
+    }
+  }
   return j;
 }
 

@@ -54,8 +54,12 @@ class LiveHost {
   // Drives run, which must outlive this object, from a thread of its own.
   // The reporter is the run's: it keeps the files saved for the page.
   // The source is shown through colour, its file's colour read from images.
+  // against, when given, is the second version's run, which must outlive
+  // this object too: the steps that move the panel and the images run on it
+  // as well, each after the first's, on the same thread; saves, writes and
+  // undo on the first alone.
   LiveHost(HostRun& run, const LiveReporter& reporter, std::string out, const ImageStore& images,
-           const ColourSystem& colour);
+           const ColourSystem& colour, HostRun* against = nullptr, std::string against_project = {});
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
@@ -139,6 +143,7 @@ class LiveHost {
  private:
   void host_thread();
   Outcome run_job(const std::string& lines, bool closing);
+  std::string run_on_against(const Step& step, bool closing);
   Outcome queue_and_wait(std::unique_lock<std::mutex>& lock, const std::string& lines, const ViewRequest* view,
                          bool closing);
   void announced();
@@ -194,6 +199,8 @@ class LiveHost {
 
   const ImageStore& images_;
   const ColourSystem& colour_;
+  HostRun* against_;
+  std::string against_project_;
   std::once_flag displays_once_;
   ColourDisplays displays_;
   // The current image's colour as its file holds it (none for 8 or 16 bits,

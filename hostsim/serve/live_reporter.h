@@ -25,6 +25,9 @@ class LiveReporter : public Reporter {
   // The files saved so far, in the order they were put in place.
   std::vector<std::string> saved_files() const;
 
+  // Put before each line: a run beside the first says which it is.
+  std::string tag;
+
   // Told of each file saved or image written as it is, for the page's
   // progress; set before the run's first step.
   std::function<void(const char* verb, int64_t done, int64_t total)> on_progress;

@@ -135,4 +135,21 @@ Json page_state(const PageMoment& m) {
   return j;
 }
 
+Json against_state(const SimHost& host, const std::string& project) {
+  const Project& p = host.project();
+  const Layer* layer = p.current_layer < p.layers.size() ? &p.layers[p.current_layer] : nullptr;
+  const fs::path folder = fs::path(project).lexically_normal();
+  const std::string name = (folder.has_filename() ? folder.filename() : folder.parent_path().filename()).string();
+  return Json{{"project", utf8_name(project)},
+              {"name", utf8_name(name)},
+              {"layer", layer ? utf8_name(layer->name) : ""},
+              {"image",
+               {{"layer", p.current_layer},
+                {"number", p.current_image},
+                {"width", host.destination().width},
+                {"height", host.destination().height}}},
+              {"numbers", numbers_json(host.panel())},
+              {"lifecycle", lifecycle_name(host.lifecycle())}};
+}
+
 }  // namespace hostsim

@@ -32,6 +32,10 @@ struct PageMoment {
 
 nlohmann::ordered_json page_state(const PageMoment& moment);
 
+// The second version as the page shows it beside the first: its project,
+// its current image and the numbers on its panel.
+nlohmann::ordered_json against_state(const SimHost& host, const std::string& project);
+
 // A question of the plug-in's as the page shows it.
 nlohmann::ordered_json question_json(const Question& question);
 

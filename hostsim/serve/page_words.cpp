@@ -16,9 +16,10 @@ Json view_modes_json() {
   Json modes = Json::array();
   for (const ViewModeWords& m : view_modes()) {
     Json shows = Json::array();
-    if (m.grey) shows.push_back("grey");
-    if (m.source) shows.push_back("source");
-    modes.push_back({{"name", m.name}, {"label", m.label}, {"shows", shows}});
+    for (const auto& [bit, name] : {std::pair{kGreyPicture, "grey"}, std::pair{kSourcePicture, "source"},
+                                    std::pair{kAgainstPicture, "against"}, std::pair{kDifferencePicture, "difference"}})
+      if ((m.pictures & bit) != 0) shows.push_back(name);
+    modes.push_back({{"name", m.name}, {"label", m.label}, {"shows", shows}, {"layout", m.layout}});
   }
   return modes;
 }

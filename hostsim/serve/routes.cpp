@@ -1,6 +1,7 @@
 #include "hostsim/serve/routes.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -169,8 +170,8 @@ bool view_request(const httplib::Request& req, httplib::Response& res, LiveHost&
   if (req.has_param("mode")) {
     const auto mode = view_mode_named(req.get_param_value("mode"));
     const ViewModeWords* words = mode ? &view_mode_words(*mode) : nullptr;
-    if (words == nullptr || words->grey == words->source) {
-      refuse(res, 400, "mode names a view drawn from one picture: grey or source");
+    if (words == nullptr || std::popcount(words->pictures) != 1) {
+      refuse(res, 400, "mode names a view drawn from one picture: grey, source, against or difference");
       return false;
     }
     view.shows = *mode;

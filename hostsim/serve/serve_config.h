@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "hostsim/engine/run_config.h"
 
@@ -14,6 +15,9 @@ struct ServeConfig {
   // Megabytes of decoded images kept once shown, so that stepping back and
   // playing a range to and fro read no file again.
   size_t cache_mb = 1024;
+  // A second version of the project, run through the plug-in beside the
+  // first with the same clips and shown against it; empty for none.
+  std::string against;
 };
 
 }  // namespace hostsim

@@ -9,6 +9,10 @@ void add_serve_options(CLI::App& serve, ServeConfig& c) {
   add_shared_options(serve, c.run, {false, false, "Where saved images go (OUT/saved) and the report"});
   serve.add_option("--project", c.run.project, "The project folder, or a folder of numbered frames")->required();
   serve.add_option("--settings", c.run.settings, "The settings file (INI), read first and written when the host ends");
+  serve.add_option("--against", c.against,
+                   "A second version of the project (v004 against v003): run through the plug-in beside the first "
+                   "with the same clips, its settings never stored, and shown against it (wipe, side by side, "
+                   "differences)");
   serve.add_option("--port", c.port, "The port on 127.0.0.1; 0 takes a free one")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));

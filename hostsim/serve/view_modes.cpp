@@ -5,10 +5,16 @@ namespace hostsim {
 namespace {
 
 // The first is the view a page opens with.
+// The modes of the second version are offered only with one.
 const ViewModeWords kViewModes[] = {
-    {ViewMode::kGrey, "grey", "grey view", true, false},
-    {ViewMode::kSource, "source", "source", false, true},
-    {ViewMode::kWipe, "wipe", "wipe", true, true},
+    {ViewMode::kGrey, "grey", "grey view", kGreyPicture, ""},
+    {ViewMode::kSource, "source", "source", kSourcePicture, ""},
+    {ViewMode::kWipe, "wipe", "wipe", kGreyPicture | kSourcePicture, "wipe"},
+    {ViewMode::kAgainst, "against", "second version", kAgainstPicture, ""},
+    {ViewMode::kDifference, "difference", "differing", kDifferencePicture, ""},
+    {ViewMode::kVersions, "versions", "versions wipe", kGreyPicture | kAgainstPicture, "wipe"},
+    {ViewMode::kSideBySide, "side-by-side", "side by side", kGreyPicture | kAgainstPicture, "side"},
+    {ViewMode::kDifferences, "differences", "differences", kGreyPicture | kDifferencePicture, "over"},
 };
 
 }  // namespace

@@ -12,13 +12,19 @@
 
 namespace hostsim {
 
-enum class ViewMode { kGrey, kSource, kWipe };
+enum class ViewMode { kGrey, kSource, kWipe, kAgainst, kDifference, kVersions, kSideBySide, kDifferences };
+
+// The pictures of the host's a mode is drawn from: the plug-in's grey view,
+// the source, the second version's grey view (--against), and the pixels
+// whose grey differs between the two versions.
+enum ViewPicture : unsigned { kGreyPicture = 1, kSourcePicture = 2, kAgainstPicture = 4, kDifferencePicture = 8 };
 
 struct ViewModeWords {
   ViewMode mode;
-  const char* name;   // as the page and a request's ?mode= name it
-  const char* label;  // as the page's menu shows it
-  bool grey, source;  // the pictures it is drawn from: the plug-in's grey view, the source
+  const char* name;    // as the page and a request's ?mode= name it
+  const char* label;   // as the page's menu shows it
+  unsigned pictures;   // ViewPicture bits; a mode of one picture is one a request may name
+  const char* layout;  // how two pictures share the frame: "wipe", "side" by side, "over" (marks on the first)
 };
 
 std::span<const ViewModeWords> view_modes();

@@ -57,7 +57,8 @@ bool read_rgba(const std::string& file, int& width, int& height, std::vector<flo
   const OIIO::ImageSpec& h = in->spec();
   width = h.width;
   height = h.height;
-  std::vector<float> samples(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(h.nchannels));
+  std::vector<float> samples(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                             static_cast<size_t>(h.nchannels));
   if (!in->read_image(0, 0, 0, h.nchannels, OIIO::TypeDesc::FLOAT, samples.data())) return false;
   rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 1.0f);
   for (size_t i = 0; i < rgba.size() / 4; ++i)
@@ -118,8 +119,8 @@ int write_view(char** argv) {
   else config_view(config, file, display, view, gain, rgba, width, height);
   std::vector<uint8_t> bytes(rgba.size());
   for (size_t i = 0; i < rgba.size(); ++i) bytes[i] = i % 4 == 3 ? level_of(rgba[i], 1) : level_of(rgba[i], gamma);
-  std::ofstream(argv[8], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(argv[8], std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return 0;
 }
 

@@ -3,7 +3,8 @@
 import { $, client, rawPicture, say, setState, state, step } from './page.js';
 import { initPlayback, showCounter, stopPlaying } from './play.js';
 import {
-  framePoint, frameDevice, imagePoint, placed, showGrey, viewSettled, viewShown, viewWindow, windowQuery,
+  framePoint, frameDevice, imagePoint, offerModes, placed, showGrey, viewFrame, viewSettled, viewShown, viewWindow,
+  windowQuery,
 } from './view.js';
 import { CONTROL_KINDS } from './words.js';
 
@@ -30,6 +31,7 @@ window.mlPage = {
   client,
   placed,
   frameDevice,
+  viewFrame,
   framePoint,
   imagePoint,
   viewSettled,
@@ -267,6 +269,9 @@ async function render() {
   const layer = state.layers[state.image.layer] || { name: '-', first: 0, last: 0 };
   $('caption').textContent = `layer ${layer.name} (${state.image.layer + 1} of ${state.layers.length}) · image ${state.image.number}` +
     ` of ${layer.first}–${layer.last} · ${state.image.width} × ${state.image.height}`;
+  // The second version's place: the same steps move it, its own range may end sooner.
+  if (state.against) $('caption').textContent += ` · against ${state.against.name}: image ${state.against.image.number}`;
+  offerModes();
   $('language').value = state.language;
   $('take-control').hidden = !state.controller || state.controller === client;
   // Only what the host's state allows is offered.

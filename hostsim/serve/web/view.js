@@ -1,6 +1,8 @@
 // The view of the current image: zoom about the cursor, pan by dragging, the
 // pixel under the cursor, the source beside the grey view (in turn or as a
-// wipe), and the pixels drawn pure black and pure white marked. The host
+// wipe), the second version's grey view against the first's (wiped, side by
+// side, or the differing pixels marked), and the pixels drawn pure black and
+// pure white marked. The host
 // sends only the region in the frame: reduced to the frame's pixels below
 // 1:1 (by the extremes of each block, so one-pixel holes and specks stay),
 // whole above it, where the page enlarges it pixel by pixel. What the view
@@ -30,6 +32,9 @@ const viewer = {
   grey: null,       // the grey view as last drawn: { raw, win, zoom, canvas }
   source: null,     // the source as last fetched, the same way
   sourceKey: '',
+  against: null,    // the second version's grey view (--against), the same way
+  difference: null, // the pixels whose grey differs between the versions, the same way
+  secondKeys: {},
   pointer: null,    // the cursor over the view, in device pixels of the frame
 };
 window.mlViewer = viewer;  // for the tests
@@ -41,8 +46,14 @@ export function frameDevice() {
   return { width: Math.max(1, Math.round(frame.clientWidth * ratio)), height: Math.max(1, Math.round(frame.clientHeight * ratio)), ratio };
 }
 
+// The frame one picture of the mode has: half of it, side by side.
+export function viewFrame() {
+  const f = frameDevice();
+  return viewer.mode.layout === 'side' ? { ...f, width: Math.max(1, Math.floor(f.width / 2)) } : f;
+}
+
 function fitZoom() {
-  const s = imageSize(), f = frameDevice();
+  const s = imageSize(), f = viewFrame();
   return s.width && s.height ? Math.min(f.width / s.width, f.height / s.height) : 1;
 }
 
@@ -56,7 +67,7 @@ function centre() {
 // The region of the image in the frame, in whole pixels, and the size the
 // host sends it at: the frame's pixels below 1:1, its own above.
 export function viewWindow() {
-  const s = imageSize(), f = frameDevice(), z = zoomNow(), c = centre();
+  const s = imageSize(), f = viewFrame(), z = zoomNow(), c = centre();
   const x0 = Math.max(0, Math.floor(c.x - f.width / (2 * z))), y0 = Math.max(0, Math.floor(c.y - f.height / (2 * z)));
   const x1 = Math.min(s.width, Math.ceil(c.x + f.width / (2 * z))), y1 = Math.min(s.height, Math.ceil(c.y + f.height / (2 * z)));
   const w = Math.max(1, x1 - x0), h = Math.max(1, y1 - y0);
@@ -75,6 +86,14 @@ function greyPalette(marked) {
   return words;
 }
 const GREY_PALETTES = [greyPalette(false), greyPalette(true)];
+// The differing pixels' marks, laid over the first version's grey: magenta
+// where the grey differs, nothing where it is the same.
+const MARKED_DIFFERENCE = 0xFFFF00FF;  // R 0xFF, G 0x00, B 0xFF
+const DIFFERENCE_PALETTE = (() => {
+  const words = new Uint32Array(256);
+  for (let g = 128; g < 256; ++g) words[g] = MARKED_DIFFERENCE;
+  return words;
+})();
 
 // A grey view packed as the host packs it (PackBits: a header byte h, then
 // h + 1 bytes as they are when h is below 128, or one byte repeated 257 - h
@@ -107,7 +126,7 @@ function unpackInto(words, packed, palette) {
 // RGBA words (the clipped pixels marked when asked for), RGBA as it is. The
 // canvas a layer had, and its pixels, are drawn again when the size is the
 // same: a step's view is a new picture of the same size, every few ms.
-function toCanvas(raw, marked, reuse) {
+function toCanvas(raw, marked, reuse, palette = GREY_PALETTES[marked ? 1 : 0]) {
   const empty = !(raw.width > 0 && raw.height > 0);
   const same = !empty && reuse && reuse.width === raw.width && reuse.height === raw.height && reuse.pixels;
   const canvas = same ? reuse : document.createElement('canvas');
@@ -118,9 +137,9 @@ function toCanvas(raw, marked, reuse) {
   if (raw.channels === 4) {
     image.data.set(raw.bytes.subarray(0, image.data.length));
   } else if (raw.packed) {
-    unpackInto(new Uint32Array(image.data.buffer), raw.packed, GREY_PALETTES[marked ? 1 : 0]);
+    unpackInto(new Uint32Array(image.data.buffer), raw.packed, palette);
   } else {
-    const words = new Uint32Array(image.data.buffer), grey = raw.bytes, palette = GREY_PALETTES[marked ? 1 : 0];
+    const words = new Uint32Array(image.data.buffer), grey = raw.bytes;
     for (let i = 0; i < words.length; ++i) words[i] = palette[grey[i]];
   }
   canvas.getContext('2d').putImageData(image, 0, 0);
@@ -159,23 +178,40 @@ function drawView() {
   const ctx = canvas.getContext('2d');
   ctx.imageSmoothingEnabled = false;
   ctx.clearRect(0, 0, f.width, f.height);
-  const both = shows('grey') && shows('source');
-  const split = both ? Math.round(viewer.wipe * f.width) : shows('grey') ? f.width : 0;
-  const part = (layer, x0, x1, under) => {
+  // The picture beside the grey view, or alone: the source over a
+  // checkerboard, the second version, or the differing pixels.
+  const second = shows('source') ? viewer.source : shows('against') ? viewer.against : shows('difference') ? viewer.difference : null;
+  const layout = viewer.mode.layout, half = viewFrame();
+  const part = (layer, x0, x1, { under = false, shift = 0, frame = f } = {}) => {
     if (!layer || x1 <= x0) return;
-    const at = placed(layer, f);
+    const at = placed(layer, frame);
     ctx.save();
     ctx.beginPath();
     ctx.rect(x0, 0, x1 - x0, f.height);
     ctx.clip();
-    if (under) { ctx.fillStyle = checkerPattern(ctx); ctx.fillRect(at.x, at.y, at.w, at.h); }
-    ctx.drawImage(layer.canvas, at.x, at.y, at.w, at.h);
+    if (under) { ctx.fillStyle = checkerPattern(ctx); ctx.fillRect(at.x + shift, at.y, at.w, at.h); }
+    ctx.drawImage(layer.canvas, at.x + shift, at.y, at.w, at.h);
     ctx.restore();
   };
-  part(viewer.grey, 0, split, false);
-  if (shows('source')) part(viewer.source, split, f.width, true);
+  const under = shows('source');
+  let split = f.width;
+  if (layout === 'side') {
+    part(viewer.grey, 0, half.width, { frame: half });
+    part(second, half.width, f.width, { under, shift: half.width, frame: half });
+  } else if (layout === 'over') {
+    part(viewer.grey, 0, f.width);
+    part(second, 0, f.width);
+  } else if (layout === 'wipe') {
+    split = Math.round(viewer.wipe * f.width);
+    part(viewer.grey, 0, split);
+    part(second, split, f.width, { under });
+  } else if (shows('grey')) {
+    part(viewer.grey, 0, f.width);
+  } else {
+    part(second, 0, f.width, { under });
+  }
   const handle = $('wipe-handle');
-  handle.hidden = !both;
+  handle.hidden = layout !== 'wipe';
   handle.style.left = `${split / f.ratio}px`;
   $('zoom-level').textContent = zoomLabel();
 }
@@ -198,7 +234,26 @@ let greyEpoch = 0;
 // After the state moves on: the source again when it is shown, and the
 // readout of the pixel under a cursor that stayed.
 export function viewShown() {
-  if (shows('source')) fetchSource(viewer.grey ? viewer.grey.win : viewWindow());
+  fetchSeconds(viewer.grey ? viewer.grey.win : viewWindow());
+}
+
+// The pictures the mode shows besides the grey view.
+async function fetchSeconds(win) {
+  if (shows('source')) await fetchSource(win);
+  for (const kind of ['against', 'difference']) if (shows(kind)) await fetchSecond(kind, win);
+}
+
+// The second version's grey view, or the differing pixels, of the region.
+async function fetchSecond(kind, win) {
+  const query = `mode=${kind}&${windowQuery(win)}`;
+  const key = `${state.version}|${query}`;
+  if (viewer.secondKeys[kind] === key) return;
+  viewer.secondKeys[kind] = key;
+  const raw = await rawPicture(`/api/view.bytes?${query}`).catch(() => null);
+  if (!raw || viewer.secondKeys[kind] !== key) return;
+  const palette = kind === 'difference' && shows('grey') ? DIFFERENCE_PALETTE : undefined;
+  viewer[kind] = { raw, win, zoom: win.zoom, canvas: toCanvas(raw, false, viewer[kind] && viewer[kind].canvas, palette) };
+  drawView();
 }
 
 function colourQuery() {
@@ -237,7 +292,7 @@ async function refetchView() {
       if (!raw) break;
       if (epoch !== greyEpoch) { viewStale = true; continue; }
       showGrey({ ...raw, win });
-      if (shows('source')) await fetchSource(win);
+      await fetchSeconds(win);
     } while (viewStale);
   } finally {
     viewFetching = false;
@@ -260,7 +315,7 @@ function clampCentre() {
 
 // Zooms to z keeping the image point under at (device pixels of the frame) where it is.
 function zoomTo(z, at) {
-  const f = frameDevice(), old = zoomNow(), c = centre();
+  const f = viewFrame(), old = zoomNow(), c = centre();
   const p = at || { x: f.width / 2, y: f.height / 2 };
   const ix = c.x + (p.x - f.width / 2) / old, iy = c.y + (p.y - f.height / 2) / old;
   viewer.zoom = z;
@@ -292,8 +347,10 @@ export function framePoint(e) {
 }
 
 export function imagePoint(p) {
-  const f = frameDevice(), z = zoomNow(), c = centre();
-  return { x: Math.floor(c.x + (p.x - f.width / 2) / z), y: Math.floor(c.y + (p.y - f.height / 2) / z) };
+  const f = viewFrame(), z = zoomNow(), c = centre();
+  // Side by side, each half shows the same region.
+  const x = p.x >= f.width && viewer.mode.layout === 'side' ? p.x - f.width : p.x;
+  return { x: Math.floor(c.x + (x - f.width / 2) / z), y: Math.floor(c.y + (p.y - f.height / 2) / z) };
 }
 
 $('view-frame').addEventListener('wheel', (e) => {
@@ -353,18 +410,35 @@ function readoutText(p, v) {
     ? ` · source ${viewer.channel.label} ${v[viewer.channel.name]}` : '';
   // A file of half or float samples: its own numbers, before any view.
   const file = v.file ? ` · file ${v.file.slice(0, 3).map((n) => n.toPrecision(4)).join(' ')}` : '';
-  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue}${file}${channel} · ${shown}`;
+  // Against a second version: its grey there too, and whether the two differ.
+  const against = v.against !== undefined ? ` · second grey ${v.against}${v.against !== v.grey ? ' (differs)' : ''}` : '';
+  return `${v.x}, ${v.y} · alpha ${v.alpha} · colour ${v.red} ${v.green} ${v.blue}${file}${channel} · ${shown}${against}`;
 }
 
 function readAgain() { if (viewer.pointer) readout(imagePoint(viewer.pointer)); }
 
 // ---- grey, source, wipe; the clipped pixels ----
 
+// The modes of a second version are offered only with one.
+const offered = (m) => !(m.shows.includes('against') || m.shows.includes('difference')) || Boolean(state && state.against);
+let offeredModes = '';
+export function offerModes() {
+  const modes = VIEW_MODES.filter(offered);
+  const names = modes.map((m) => m.name).join();
+  if (names === offeredModes) return;
+  offeredModes = names;
+  $('show').replaceChildren(...modes.map((m) => new Option(m.label, m.name)));
+  $('show').value = viewer.mode.name;
+}
+
 function show(name) {
-  viewer.mode = VIEW_MODES.find((m) => m.name === name) || VIEW_MODES[0];
+  const was = viewer.mode.layout;
+  viewer.mode = VIEW_MODES.find((m) => m.name === name && offered(m)) || VIEW_MODES[0];
   $('show').value = viewer.mode.name;
   drawView();
-  viewShown();
+  // Side by side, each picture has half the frame: the region shown is another.
+  if ((was === 'side') !== (viewer.mode.layout === 'side')) refetchView();
+  else viewShown();
 }
 
 // One channel of the source alone, or its colour again; the source is shown
@@ -435,13 +509,23 @@ $('zoom-in').addEventListener('click', () => zoomStep(1));
 $('zoom-out').addEventListener('click', () => zoomStep(-1));
 $('fit').addEventListener('click', fit);
 $('one-to-one').addEventListener('click', () => zoomTo(1));
-// The menu of what the view shows, from the host's modes.
-for (const m of VIEW_MODES) $('show').append(new Option(m.label, m.name));
+// The menu of what the view shows, from the host's modes: those of a second version once the state says there is one.
+offerModes();
 $('show').addEventListener('change', (e) => show(e.target.value));
 for (const c of SOURCE_CHANNELS) $('channel').append(new Option(c.key ? `${c.label} (${c.key.toUpperCase()})` : c.label, c.name));
 $('channel').addEventListener('change', (e) => showChannel(e.target.value));
 $('clips').addEventListener('change', (e) => markClips(e.target.checked));
 new ResizeObserver(() => { if (state) { drawView(); refetchView(); } }).observe($('view-frame'));
+
+// The next mode offered after the one shown, round the table.
+function nextMode() {
+  const at = VIEW_MODES.indexOf(viewer.mode);
+  for (let i = 1; i <= VIEW_MODES.length; ++i) {
+    const m = VIEW_MODES[(at + i) % VIEW_MODES.length];
+    if (offered(m)) return m.name;
+  }
+  return VIEW_MODES[0].name;
+}
 
 // A channel's key shows it alone; pressed again, the colour comes back.
 function channelKey(key) {
@@ -455,7 +539,7 @@ document.addEventListener('keydown', (e) => {
   const at = viewer.pointer || undefined;
   const act = {
     '.': () => zoomStep(1, at), '>': () => zoomStep(1, at), ',': () => zoomStep(-1, at), '<': () => zoomStep(-1, at),
-    f: fit, 1: () => zoomTo(1, at), t: () => show(VIEW_MODES[(VIEW_MODES.indexOf(viewer.mode) + 1) % VIEW_MODES.length].name),
+    f: fit, 1: () => zoomTo(1, at), t: () => show(nextMode()),
     c: () => markClips(!viewer.clips),
   }[e.key.toLowerCase()] || channelKey(e.key.toLowerCase());
   if (!act) return;
