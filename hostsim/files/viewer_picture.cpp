@@ -353,75 +353,83 @@ Image channel_picture(const Image& image, const ChannelOrder& order, Region in, 
 struct Distance {
   int64_t alpha = -1, luminance = -1;
   bool operator>(const Distance& o) const { return alpha != o.alpha ? alpha > o.alpha : luminance > o.luminance; }
+  bool operator==(const Distance&) const = default;
 };
+
+// A picture's bytes and where its channels lie, for walking its blocks.
+struct Pixels {
+  const uint8_t* bytes;
+  size_t stride, r, g, b, a;
+  const uint8_t* at(int64_t x, int64_t y) const {
+    return bytes + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+  }
+  int64_t luminance(const uint8_t* p) const { return luminance_of(p[r], p[g], p[b]); }
+};
+
+// A block of the picture: columns x0 to x1, rows y0 to y1, ends excluded.
+struct Block {
+  int64_t x0, x1, y0, y1;
+};
+
+// A block's alphas and luminances added up, and its count: each sum is the
+// mean times the count.
+struct Sums {
+  int64_t alpha = 0, luminance = 0, count = 0;
+  Distance of(const Pixels& px, const uint8_t* p) const {
+    return {std::abs(p[px.a] * count - alpha), std::abs(px.luminance(p) * count - luminance)};
+  }
+};
+
+Sums sums_of(const Pixels& px, Block k) {
+  Sums s;
+  for (int64_t y = k.y0; y < k.y1; ++y)
+    for (int64_t x = k.x0; x < k.x1; ++x) {
+      const uint8_t* p = px.at(x, y);
+      s.alpha += p[px.a];
+      s.luminance += px.luminance(p);
+    }
+  s.count = (k.x1 - k.x0) * (k.y1 - k.y0);
+  return s;
+}
 
 // Of a block's pixels that stand out as far as each other (a one-pixel
 // speck in a block of two, say), the one further from the mean of the block
-// grown by a pixel on each side within grown: its surroundings decide.
-const uint8_t* tie_pixel(const uint8_t* bytes, size_t stride, const ChannelOrder& order, Distance most, int64_t x0,
-                         int64_t x1, int64_t y0, int64_t y1, int64_t count, int64_t sum_alpha, int64_t sum_luminance,
-                         Region grown) {
-  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
-  const auto a = static_cast<size_t>(order[3]);
-  auto at = [&](int64_t x, int64_t y) { return bytes + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4; };
-  const int64_t gx0 = std::max<int64_t>(grown.x, x0 - 1),
-                gx1 = std::min<int64_t>(int64_t{grown.x} + grown.width, x1 + 1);
-  const int64_t gy0 = std::max<int64_t>(grown.y, y0 - 1),
-                gy1 = std::min<int64_t>(int64_t{grown.y} + grown.height, y1 + 1);
-  int64_t around_alpha = 0, around_luminance = 0;
-  for (int64_t y = gy0; y < gy1; ++y)
-    for (int64_t x = gx0; x < gx1; ++x) {
-      const uint8_t* p = at(x, y);
-      around_alpha += p[a];
-      around_luminance += luminance_of(p[r], p[g], p[b]);
-    }
-  const int64_t around = (gx1 - gx0) * (gy1 - gy0);
+// grown by a pixel on each side within the region: its surroundings decide.
+const uint8_t* tie_pixel(const Pixels& px, Block k, const Sums& block, Distance most, Region in) {
+  const Block grown{std::max<int64_t>(in.x, k.x0 - 1), std::min<int64_t>(int64_t{in.x} + in.width, k.x1 + 1),
+                    std::max<int64_t>(in.y, k.y0 - 1), std::min<int64_t>(int64_t{in.y} + in.height, k.y1 + 1)};
+  const Sums around = sums_of(px, grown);
   const uint8_t* best = nullptr;
   Distance farthest;
-  for (int64_t y = y0; y < y1; ++y)
-    for (int64_t x = x0; x < x1; ++x) {
-      const uint8_t* p = at(x, y);
-      const int64_t luminance = luminance_of(p[r], p[g], p[b]);
-      const Distance d{std::abs(p[a] * count - sum_alpha), std::abs(luminance * count - sum_luminance)};
-      if (d.alpha != most.alpha || d.luminance != most.luminance) continue;  // not one of the tied
-      const Distance from_around{std::abs(p[a] * around - around_alpha),
-                                 std::abs(luminance * around - around_luminance)};
-      if (best == nullptr || from_around > farthest) farthest = from_around, best = p;
+  for (int64_t y = k.y0; y < k.y1; ++y)
+    for (int64_t x = k.x0; x < k.x1; ++x) {
+      const uint8_t* p = px.at(x, y);
+      if (!(block.of(px, p) == most)) continue;  // not one of the tied
+      const Distance d = around.of(px, p);
+      if (best == nullptr || d > farthest) farthest = d, best = p;
     }
   return best;
 }
 
 // The block's pixel that stands out most, as RGBA into to.
-void block_extreme(const uint8_t* bytes, size_t stride, const ChannelOrder& order, int64_t x0, int64_t x1, int64_t y0,
-                   int64_t y1, Region grown, uint8_t* to) {
-  const auto r = static_cast<size_t>(order[0]), g = static_cast<size_t>(order[1]), b = static_cast<size_t>(order[2]);
-  const auto a = static_cast<size_t>(order[3]);
-  auto at = [&](int64_t x, int64_t y) { return bytes + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4; };
-  int64_t sum_alpha = 0, sum_luminance = 0;
-  for (int64_t y = y0; y < y1; ++y)
-    for (int64_t x = x0; x < x1; ++x) {
-      const uint8_t* p = at(x, y);
-      sum_alpha += p[a];
-      sum_luminance += luminance_of(p[r], p[g], p[b]);
-    }
-  const int64_t count = (x1 - x0) * (y1 - y0);
-  const uint8_t* best = at(x0, y0);
+void block_extreme(const Pixels& px, Block k, Region in, uint8_t* to) {
+  const Sums block = sums_of(px, k);
+  const uint8_t* best = px.at(k.x0, k.y0);
   Distance most;
   bool tied = false;
-  for (int64_t y = y0; y < y1; ++y)
-    for (int64_t x = x0; x < x1; ++x) {
-      const uint8_t* p = at(x, y);
-      const Distance d{std::abs(p[a] * count - sum_alpha),
-                       std::abs(luminance_of(p[r], p[g], p[b]) * count - sum_luminance)};
+  for (int64_t y = k.y0; y < k.y1; ++y)
+    for (int64_t x = k.x0; x < k.x1; ++x) {
+      const uint8_t* p = px.at(x, y);
+      const Distance d = block.of(px, p);
       if (d > most) most = d, best = p, tied = false;
-      else if (!(most > d) && std::memcmp(p, best, 4) != 0) tied = true;
+      else if (d == most && std::memcmp(p, best, 4) != 0) tied = true;
     }
   if (tied) [[unlikely]]
-    best = tie_pixel(bytes, stride, order, most, x0, x1, y0, y1, count, sum_alpha, sum_luminance, grown);
-  to[0] = best[r];
-  to[1] = best[g];
-  to[2] = best[b];
-  to[3] = best[a];
+    best = tie_pixel(px, k, block, most, in);
+  to[0] = best[px.r];
+  to[1] = best[px.g];
+  to[2] = best[px.b];
+  to[3] = best[px.a];
 }
 
 // The source's colour reduced block by block to the pixel that stands out
@@ -430,14 +438,21 @@ void reduce_colour(const Image& image, const ChannelOrder& order, Region in, int
                    uint8_t* to) {
   const std::vector<int64_t> columns = block_bounds(in.x, in.width, width),
                              rows = block_bounds(in.y, in.height, height);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
-  const size_t stride = static_cast<size_t>(image.width) * 4, bands = band_count(in, height);
+  const Pixels px{reinterpret_cast<const uint8_t*>(image.pixels.data()),
+                  static_cast<size_t>(image.width) * 4,
+                  static_cast<size_t>(order[0]),
+                  static_cast<size_t>(order[1]),
+                  static_cast<size_t>(order[2]),
+                  static_cast<size_t>(order[3])};
+  const size_t bands = band_count(in, height);
   const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   run_bands(bands, [&](size_t band) {
     for (size_t y = h * band / bands; y < h * (band + 1) / bands; ++y)
       for (size_t x = 0; x < w; ++x)
-        block_extreme(bytes, stride, order, columns[x], std::max(columns[x] + 1, columns[x + 1]), rows[y],
-                      std::max(rows[y] + 1, rows[y + 1]), in, to + (y * w + x) * 4);
+        block_extreme(
+            px,
+            Block{columns[x], std::max(columns[x] + 1, columns[x + 1]), rows[y], std::max(rows[y] + 1, rows[y + 1])},
+            in, to + (y * w + x) * 4);
   });
 }
 

@@ -120,6 +120,27 @@ RunConfig against_config(const RunConfig& first, const std::string& project) {
   return c;
 }
 
+// The end, once the server has stopped: a question waiting is answered as
+// Escape answers it and the plug-in's call returns, the frames still to come
+// neither read nor saved; then the panel is closed as the host closes it
+// when it ends (the plug-in stores its settings then, and the file keeps
+// what the user set), and the runs are finished. The exit status.
+int end_live_host(LiveHost& live, HostRun& run, HostRun* against, int listen_error) {
+  const bool cut = live.end_calls();
+  live.close_panel();
+  live.stop();
+  const int against_status = against != nullptr ? against->finish() : kExitSuccess;
+  if (listen_error != 0)
+    run.stop_at({SessionFailure::kStopped,
+                 std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
+  else if (cut)
+    run.stop_at({SessionFailure::kStopped,
+                 "stopped by a signal during a call of the plug-in's: its questions were answered as Escape "
+                 "answers them, the frames still to come were dropped"});
+  const int status = run.finish();
+  return status != kExitSuccess ? status : against_status;
+}
+
 // The live host behind the gate, the HTTP server on the socket at socket_path.
 int serve_on(const ServeConfig& config, const ImageStore& images, const SettingsFormat& settings,
              const ColourSystem& colour, LiveReporter& reporter, RequestGate& gate, SocketServer& sockets,
@@ -175,23 +196,7 @@ int serve_on(const ServeConfig& config, const ImageStore& images, const Settings
   reporter.tell(Reporter::Level::kInfo,
                 {"", "the live host is at http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C ends it)"});
   const int listen_error = listen_until_ended(server, gate, sockets, live, endings);
-  // A question waiting is answered as Escape answers it and the plug-in's
-  // call returns, the frames still to come neither read nor saved; then the
-  // panel is closed as the host closes it when it ends: the plug-in stores
-  // its settings then, and the file keeps what the user set.
-  const bool cut = live.end_calls();
-  live.close_panel();
-  live.stop();
-  const int against_status = against ? against->finish() : kExitSuccess;
-  if (listen_error != 0)
-    run.stop_at({SessionFailure::kStopped,
-                 std::string("the live host's server stopped listening: ") + std::strerror(listen_error)});
-  else if (cut)
-    run.stop_at({SessionFailure::kStopped,
-                 "stopped by a signal during a call of the plug-in's: its questions were answered as Escape "
-                 "answers them, the frames still to come were dropped"});
-  const int status = run.finish();
-  return status != kExitSuccess ? status : against_status;
+  return end_live_host(live, run, against.get(), listen_error);
 }
 
 }  // namespace

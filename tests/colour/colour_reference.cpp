@@ -14,6 +14,7 @@
 // exposure as a multiplication there, then scene-linear to the display and
 // view, then the gamma; a view of data takes the numbers as they are.
 #include <OpenColorIO/OpenColorIO.h>
+#include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
@@ -52,18 +53,17 @@ int write_plate(const std::string& file, int width, int height) {
 
 // The file's pixels as RGBA floats; 8 and 16 bits as levels of 1.
 bool read_rgba(const std::string& file, int& width, int& height, std::vector<float>& rgba) {
-  auto in = OIIO::ImageInput::open(file);
-  if (!in) return false;
-  const OIIO::ImageSpec& h = in->spec();
-  width = h.width;
-  height = h.height;
-  std::vector<float> samples(static_cast<size_t>(width) * static_cast<size_t>(height) *
-                             static_cast<size_t>(h.nchannels));
-  if (!in->read_image(0, 0, 0, h.nchannels, OIIO::TypeDesc::FLOAT, samples.data())) return false;
+  OIIO::ImageBuf picture(file);
+  if (!picture.read(0, 0, true, OIIO::TypeDesc::FLOAT)) return false;
+  const OIIO::ROI all = picture.roi();
+  width = all.width();
+  height = all.height();
+  const auto channels = static_cast<size_t>(all.nchannels());
+  std::vector<float> samples(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
+  if (!picture.get_pixels(all, OIIO::TypeDesc::FLOAT, samples.data())) return false;
   rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 1.0f);
   for (size_t i = 0; i < rgba.size() / 4; ++i)
-    for (int c = 0; c < std::min(4, h.nchannels); ++c)
-      rgba[i * 4 + static_cast<size_t>(c)] = samples[i * static_cast<size_t>(h.nchannels) + static_cast<size_t>(c)];
+    for (size_t c = 0; c < std::min<size_t>(4, channels); ++c) rgba[i * 4 + c] = samples[i * channels + c];
   return true;
 }
 
