@@ -286,7 +286,7 @@ LiveHost::Outcome LiveHost::run_job(const std::string& lines, bool closing) {
 std::string LiveHost::run_on_against(const Step& step, bool closing) {
   if (against_ == nullptr || !shared_with_against(step)) return {};
   if (std::string why = out_of_turn(step, against_->host()); !why.empty()) return why;
-  early_.settle();
+  // The first's view may still be reduced meanwhile: that touches no pixel of the second's and calls no plug-in.
   const SessionFailure failure = closing ? against_->closing_step(step) : against_->step(step);
   return failure ? failure.problem.text() : std::string();
 }
