@@ -28,8 +28,8 @@ function expected(configFile, plate, display, view, exposure, gamma) {
   return fs.readFileSync(out);
 }
 
-// The page's controls set to a display, view, exposure and gamma, and the
-// source it then shows at 1:1: the host's bytes, and the canvas's pixels.
+// The page's controls set to a display, view, exposure and gamma; the
+// query the page then asks the source with.
 async function showThrough(page, display, view, exposure, gamma) {
   await page.locator('#display').selectOption(display);
   await page.locator('#view-transform').selectOption(view);
@@ -42,32 +42,27 @@ async function showThrough(page, display, view, exposure, gamma) {
   if (gamma !== 1) query.set('gamma', String(gamma));
   await expect.poll(() => page.evaluate(() => window.mlViewer.sourceKey)).toContain(query.toString());
   await page.evaluate(async () => window.mlPage.viewSettled());
-  return rgba(page, `/api/view.bytes?mode=source&${query}&x=0&y=0&w=320&h=180`);
+  return query.toString();
 }
 
-// Pixels of the host's bytes further than one level from the reference.
-function offByMore(bytes, want) {
-  let off = 0;
-  for (let i = 0; i < want.length; ++i) if (Math.abs(bytes[i] - want[i]) > 1) ++off;
-  return off;
-}
-
-// Pixels of the canvas that are not the host's bytes over the checkerboard.
-async function notDrawnAsSent(page, sent) {
-  const shown = await page.evaluate(async () => {
+// Held to the reference in the page, where the pixels are: the host's bytes
+// further than one level from it (off), and the canvas's pixels that are not
+// the host's bytes over the checkerboard (wrong).
+async function heldTo(page, query, want) {
+  return page.evaluate(async ([q, wanted]) => {
+    const want = Uint8Array.from(atob(wanted), (c) => c.charCodeAt(0));
+    const sent = new Uint8Array(await (await fetch(`/api/view.bytes?mode=source&${q}&x=0&y=0&w=320&h=180`)).arrayBuffer());
+    let off = 0, wrong = 0;
+    for (let i = 0; i < want.length; ++i) if (Math.abs(sent[i] - want[i]) > 1) ++off;
     const at = window.mlPage.placed(window.mlViewer.source, window.mlPage.frameDevice());
-    const c = document.getElementById('view');
-    return Array.from(c.getContext('2d').getImageData(at.x, at.y, at.w, at.h).data);
-  });
-  let wrong = 0;
-  for (let i = 0; i < sent.length; i += 4) {
-    const a = sent[i + 3];
-    for (let k = 0; k < 3; ++k) {
-      const over = [0xcc, 0x99].map((g) => Math.round((sent[i + k] * a + g * (255 - a)) / 255));
-      if (!over.some((v) => Math.abs(v - shown[i + k]) <= 1)) ++wrong;
-    }
-  }
-  return wrong;
+    const shown = document.getElementById('view').getContext('2d').getImageData(at.x, at.y, at.w, at.h).data;
+    for (let i = 0; i < sent.length; i += 4)
+      for (let k = 0; k < 3; ++k) {
+        const a = sent[i + 3], over = [0xcc, 0x99].map((g) => Math.round((sent[i + k] * a + g * (255 - a)) / 255));
+        if (!over.some((v) => Math.abs(v - shown[i + k]) <= 1)) ++wrong;
+      }
+    return { off, wrong, sent: sent.length };
+  }, [query, want.toString('base64')]);
 }
 
 for (const [name, env, configFile, views] of [
@@ -89,14 +84,15 @@ for (const [name, env, configFile, views] of [
     const plate = path.join(project, 'plate', 'plate.0001.exr');
     for (const [display, view] of views)
       for (const [exposure, gamma] of [[0, 1], [-2, 1.8], [1.5, 2.2]]) {
-        const sent = await showThrough(page, display, view, exposure, gamma);
+        const query = await showThrough(page, display, view, exposure, gamma);
         const want = expected(configFile, plate, display, view, exposure, gamma);
-        expect(offByMore(sent.data, want), `${display} / ${view}, exposure ${exposure}, gamma ${gamma}`).toBe(0);
-        expect(await notDrawnAsSent(page, sent.data), `${display} / ${view} drawn`).toBe(0);
+        expect(await heldTo(page, query, want), `${display} / ${view}, exposure ${exposure}, gamma ${gamma}`)
+          .toEqual({ off: 0, wrong: 0, sent: 320 * 180 * 4 });
       }
     // The host's own levels are the file's numbers clamped (dark, and white
     // from 1 up): through the view most of the plate's colour is other.
-    const standard = await showThrough(page, views[0][0], views[0][1], 0, 1);
+    const standard = await rgba(page, `/api/view.bytes?mode=source&${await showThrough(page, views[0][0], views[0][1], 0, 1)}` +
+      '&x=0&y=0&w=320&h=180');
     const clamped = await rgba(page, '/api/image.rgba?layer=0&number=1');
     let other = 0;
     for (let i = 0; i < clamped.data.length; ++i) if (i % 4 !== 3 && clamped.data[i] !== standard.data[i]) ++other;
