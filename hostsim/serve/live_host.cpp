@@ -461,9 +461,10 @@ const ColourPicture* LiveHost::file_colour_locked() {
     file_colour_serial_ = host.source_serial();
     file_colour_.reset();
     const Project& project = host.project();
-    const Layer& layer = project.layers[project.current_layer];
-    const bool changed = layer.has_image(project.current_image) &&
-                         layer.images[static_cast<size_t>(project.current_image - layer.first_image)].changed;
+    const Layer* layer =
+        project.current_layer < project.layers.size() ? &project.layers[project.current_layer] : nullptr;
+    const bool changed = layer == nullptr || !layer->has_image(project.current_image) ||
+                         layer->images[static_cast<size_t>(project.current_image - layer->first_image)].changed;
     const std::string file = run_.image_file(project.current_layer, project.current_image);
     Problem problem;
     if (!file.empty() && !changed) file_colour_ = images_.read_colour(file, ReadChoice{}, problem);
