@@ -156,11 +156,6 @@ class OcioColour : public ColourSystem {
 
 }  // namespace
 
-const ColourSystem& built_in_colour() {
-  static const OcioColour colour(make_built_in(), "built-in", true, {});
-  return colour;
-}
-
 const ColourSystem& opencolorio_colour() {
   static const OcioColour colour = [] {
     const char* file = std::getenv("OCIO");

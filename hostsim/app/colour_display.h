@@ -13,7 +13,4 @@ namespace hostsim {
 // displays() then say why).
 const ColourSystem& opencolorio_colour();
 
-// The built-in config alone, whatever $OCIO says.
-const ColourSystem& built_in_colour();
-
 }  // namespace hostsim

@@ -194,6 +194,15 @@ void place(const Sample* samples, int first, int count, const ChannelChoice& c, 
   });
 }
 
+// The channels read, from the first the choice takes to its last: the first
+// and their count (0 for none).
+std::pair<int, int> channel_span(const ChannelChoice& c, int channels) {
+  int first = channels, last = -1;
+  for (const int ch : {c.red, c.green, c.blue, c.alpha})
+    if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
+  return {first, last < first ? 0 : last - first + 1};
+}
+
 // The samples are decoded into scratch, a buffer kept from one frame to the next.
 template <typename Sample>
 bool read_into(OIIO::ImageInput& in, const Header& h, TypeDesc type, int first, int count, const ChannelChoice& c,
@@ -425,10 +434,7 @@ std::optional<Image> read_checked(const std::string& path, const ChannelOrder& o
   OIIO::ImageInput* const in = opened->input.in.get();
   const Header& h = opened->input.header;
   const ChannelChoice* const c = &opened->channels;
-  int first = h.nchannels, last = -1;
-  for (const int ch : {c->red, c->green, c->blue, c->alpha})
-    if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
-  const int count = last < first ? 0 : last - first + 1;
+  const auto [first, count] = channel_span(*c, h.nchannels);
   const TypeDesc type = sample_type(h);
   if (why = size_problem(h, static_cast<int64_t>(type.size()), count); !why.empty()) return std::nullopt;
   const Window d = display_of(h);
@@ -468,14 +474,11 @@ std::optional<ColourPicture> read_colour_checked(const std::string& path, const 
   const Header& h = opened->input.header;
   const ChannelChoice& c = opened->channels;
   if (sample_type(h) != TypeDesc::FLOAT) return std::nullopt;
-  int first = h.nchannels, last = -1;
-  for (const int ch : {c.red, c.green, c.blue, c.alpha})
-    if (ch >= 0) first = std::min(first, ch), last = std::max(last, ch);
-  const int count = last < first ? 0 : last - first + 1;
+  const auto [first, count] = channel_span(c, h.nchannels);
   // The floats of the picture beside the samples read.
   if (why = size_problem(h, 4, count + 4); !why.empty()) return std::nullopt;
   const Window d = display_of(h);
-  ColourPicture picture{static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), {}, true};
+  ColourPicture picture{static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), {}};
   picture.rgba.assign(static_cast<size_t>(d.width * d.height * 4), 0.0f);
   if (count == 0) return picture;
   std::vector<float> samples(static_cast<size_t>(int64_t{h.width} * h.height * count));
@@ -492,17 +495,24 @@ std::optional<ColourPicture> read_colour_checked(const std::string& path, const 
   return picture;
 }
 
+// What read(why) makes of a file, or nullopt with why set: whatever the
+// decoder throws is a failure of that file.
+template <typename Read>
+auto caught(std::string& why, Read read) -> decltype(read(why)) {
+  try {
+    return read(why);
+  } catch (const std::exception& e) {
+    why = std::string("the reader failed: ") + e.what();
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<ColourPicture> read_colour_file(const std::string& path, const ReadChoice& choice, Problem& problem) {
   std::string why;
-  std::optional<ColourPicture> picture;
-  try {
-    picture = read_colour_checked(path, choice, why);
-  } catch (const std::exception& e) {
-    why = std::string("the reader failed: ") + e.what();
-    picture.reset();
-  }
+  const std::optional<ColourPicture> picture =
+      caught(why, [&](std::string& w) { return read_colour_checked(path, choice, w); });
   if (!picture && !why.empty()) problem = {"", "cannot read the colour of " + path + ": " + why};
   return picture;
 }
@@ -521,13 +531,8 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
 std::optional<Image> read_image_file(const std::string& path, const ChannelOrder& order, const ReadChoice& choice,
                                      ImageFacts* facts, Problem& problem, ReadBuffers& buffers) {
   std::string why;
-  std::optional<Image> image;
-  try {
-    image = read_checked(path, order, choice, facts, why, buffers);
-  } catch (const std::exception& e) {
-    why = std::string("the reader failed: ") + e.what();
-    image.reset();
-  }
+  std::optional<Image> image =
+      caught(why, [&](std::string& w) { return read_checked(path, order, choice, facts, w, buffers); });
   if (!image) problem = {"", "cannot read image " + path + ": " + why};
   return image;
 }
@@ -538,13 +543,7 @@ std::optional<Image> read_image_file(const std::string& path, const ChannelOrder
 
 std::optional<ImageFacts> image_file_facts(const std::string& path, const ReadChoice& choice, Problem& problem) {
   std::string why;
-  std::optional<ImageFacts> facts;
-  try {
-    facts = facts_checked(path, choice, why);
-  } catch (const std::exception& e) {
-    why = std::string("the reader failed: ") + e.what();
-    facts.reset();
-  }
+  const std::optional<ImageFacts> facts = caught(why, [&](std::string& w) { return facts_checked(path, choice, w); });
   if (!facts) problem = {"", "cannot read image " + path + ": " + why};
   return facts;
 }

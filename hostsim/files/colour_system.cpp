@@ -3,7 +3,7 @@
 namespace hostsim {
 
 ColourPicture colour_of(const Image& image, const ChannelOrder& order) {
-  ColourPicture picture{image.width, image.height, {}, false};
+  ColourPicture picture{image.width, image.height, {}};
   picture.rgba.resize(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const auto c = rgba_of(image.pixels[i], order);

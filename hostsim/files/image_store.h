@@ -40,11 +40,10 @@ struct ImageFacts {
 // A picture's colour as its file holds it, for a viewer that shows it through
 // a display's transform: RGBA floats a pixel, row after row, in the same
 // place as the host's image of it (the data window in the display window,
-// transparent outside). scene_linear: the file's samples are half or float.
+// transparent outside).
 struct ColourPicture {
   int32_t width = 0, height = 0;
   std::vector<float> rgba;
-  bool scene_linear = false;
 };
 
 // Reads ahead and writes saved views while the plug-in goes on.

@@ -30,10 +30,17 @@ Image viewer_picture(const Image& view, const ChannelOrder& channel_position, bo
   return out;
 }
 
-Image grey_difference(const Image& a, const Image& b) {
-  if (a.width != b.width || a.height != b.height) return Image{};
-  Image out = make_image(a.width, a.height);
-  for (size_t i = 0; i < a.pixels.size(); ++i) out.pixels[i] = a.pixels[i] == b.pixels[i] ? 0xFF000000u : 0xFFFFFFFFu;
+Image grey_difference(const Image& a, const Image& b, Region region) {
+  if (a.width != b.width || a.height != b.height || a.width == 0 || a.height == 0) return Image{};
+  const Region in = clipped_region(a, region);
+  Image out = make_image(in.width, in.height);
+  for (int32_t y = 0; y < in.height; ++y) {
+    const size_t from = static_cast<size_t>(in.y + y) * static_cast<size_t>(a.width) + static_cast<size_t>(in.x);
+    uint32_t* to = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
+    for (int32_t x = 0; x < in.width; ++x)
+      to[x] = a.pixels[from + static_cast<size_t>(x)] == b.pixels[from + static_cast<size_t>(x)] ? 0xFF000000u
+                                                                                                 : 0xFFFFFFFFu;
+  }
   return out;
 }
 

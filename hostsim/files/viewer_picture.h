@@ -36,6 +36,13 @@ struct Region {
 // or lies outside.
 Region clipped_region(const Image& image, Region region);
 
+// Where two views of one size differ within a region of them (clipped as
+// clipped_region clips it): white where any channel of a pixel differs (as
+// `hostsim compare` counts a difference at threshold 0), black where they
+// are equal, opaque, the region's size. Reduced as a grey view is, an
+// isolated differing pixel stays. Empty for views of two sizes.
+Image grey_difference(const Image& a, const Image& b, Region region);
+
 // The region of the view shrunk to fit within fit_width x fit_height when
 // those are positive and smaller, its proportions kept, never larger than it
 // is. A grey view is reduced by the extremes of each block, so that one-pixel
@@ -46,12 +53,6 @@ ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, Region regio
 inline ViewBytes shrunk_view(const Image& view, const ChannelOrder& order, int32_t fit_width, int32_t fit_height) {
   return shrunk_view(view, order, Region{}, fit_width, fit_height);
 }
-
-// Where two views of one size differ: white where any channel of a pixel
-// differs (as `hostsim compare` counts a difference at threshold 0), black
-// where they are equal, opaque. Reduced as a grey view is, an isolated
-// differing pixel stays. Empty for views of two sizes.
-Image grey_difference(const Image& a, const Image& b);
 
 // What of the source a view shows: its colour over its alpha, or one channel
 // alone as grey (the names the page knows them by are in the live host's

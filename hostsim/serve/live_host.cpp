@@ -446,8 +446,9 @@ ViewBytes LiveHost::view_bytes_locked(const ViewRequest& view) {
     const Image& second = against_->host().destination();
     if (view.shows == ViewMode::kAgainst)
       return shrunk_view(second, order, view.region, view.fit_width, view.fit_height);
-    return shrunk_view(grey_difference(host.destination(), second), ChannelOrder::rgba(), view.region, view.fit_width,
-                       view.fit_height);
+    // Only the region shown is compared: a zoomed view asks for a small part.
+    return shrunk_view(grey_difference(host.destination(), second, view.region), ChannelOrder::rgba(), Region{},
+                       view.fit_width, view.fit_height);
   }
   if (std::optional<ViewBytes> made = early_.take(early_key(view))) return std::move(*made);
   return shrunk_view(host.destination(), order, view.region, view.fit_width, view.fit_height);

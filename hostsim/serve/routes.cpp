@@ -147,8 +147,12 @@ bool colour_request(const httplib::Request& req, httplib::Response& res, const C
   const std::string display = c.display.empty() ? config.default_display : c.display;
   const auto d = std::find_if(config.displays.begin(), config.displays.end(),
                               [&](const auto& named) { return named.first == display; });
-  if (d == config.displays.end() || (!c.view.empty() && !listed(d->second, c.view)) ||
-      (!c.input.empty() && !listed(config.spaces, c.input))) {
+  // Only names given are checked: without a config (its module not loaded),
+  // the source is still shown as the host holds it.
+  const bool known = (c.display.empty() || d != config.displays.end()) &&
+                     (c.view.empty() || (d != config.displays.end() && listed(d->second, c.view))) &&
+                     (c.input.empty() || listed(config.spaces, c.input));
+  if (!known) {
     refuse(res, 400, "display, view and input name a display, one of its views and a colour space of the config");
     return false;
   }

@@ -327,3 +327,30 @@ TEST(ViewerPicture, ASourceAtOneToOneIsItsPixelsAndAColourSpeckOnEvenAlphaStays)
 }
 
 }  // namespace
+
+namespace {
+
+// Two versions' views differ where any byte of a pixel does; a region of
+// them is the same part of the whole's difference, and views of two sizes
+// have none.
+TEST(ViewerPicture, TheDifferenceOfTwoViewsIsWhereTheirPixelsDifferWithinTheRegion) {
+  hostsim::Image a = hostsim::make_image(40, 30, 0xFF808080u), b = a;
+  b.pixels[5 * 40 + 7] = 0xFF818080u;    // one channel by one level
+  b.pixels[20 * 40 + 33] = 0xFE808080u;  // alpha alone
+  const hostsim::Image whole = hostsim::grey_difference(a, b, {});
+  ASSERT_EQ(whole.width, 40);
+  size_t white = 0;
+  for (const uint32_t p : whole.pixels) white += p == 0xFFFFFFFFu;
+  EXPECT_EQ(white, 2u);
+  EXPECT_EQ(whole.pixels[5 * 40 + 7], 0xFFFFFFFFu);
+  const hostsim::Image part = hostsim::grey_difference(a, b, {30, 15, 10, 10});
+  ASSERT_EQ(part.width, 10);
+  ASSERT_EQ(part.height, 10);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x)
+      EXPECT_EQ(part.pixels[static_cast<size_t>(y * 10 + x)],
+                whole.pixels[static_cast<size_t>((15 + y) * 40 + 30 + x)]);
+  EXPECT_EQ(hostsim::grey_difference(a, hostsim::make_image(40, 31), {}).width, 0);
+}
+
+}  // namespace

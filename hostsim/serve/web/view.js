@@ -475,7 +475,8 @@ function colourChanged(config) {
   const response = await fetch('/api/colour', { cache: 'no-store' }).catch(() => null);
   const config = response && response.ok ? await response.json() : null;
   if (!config) return;
-  $('colour-config').textContent = config.config === 'built-in' ? 'built-in colour' : `OCIO ${config.config}`;
+  $('colour-config').textContent = !config.displays.length ? 'no colour config'
+    : config.config === 'built-in' ? 'built-in colour' : `OCIO ${config.config}`;
   if (config.problem) $('colour-config').title = config.problem;
   $('display').replaceChildren(...config.displays.map((d) => new Option(d.name, d.name)));
   $('display').value = config.default_display;
