@@ -474,7 +474,9 @@ std::optional<ColourPicture> read_colour_checked(const std::string& path, const 
   const Header& h = opened->input.header;
   const ChannelChoice& c = opened->channels;
   if (sample_type(h) != TypeDesc::FLOAT) return std::nullopt;
-  const auto [first, count] = channel_span(c, h.nchannels);
+  // Plain names, not a structured binding: the lambda below captures first.
+  const std::pair<int, int> span = channel_span(c, h.nchannels);
+  const int first = span.first, count = span.second;
   // The floats of the picture beside the samples read.
   if (why = size_problem(h, 4, count + 4); !why.empty()) return std::nullopt;
   const Window d = display_of(h);
