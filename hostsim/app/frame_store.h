@@ -11,6 +11,7 @@
 
 #include "hostsim/app/grey_png.h"
 #include "hostsim/app/image_pipeline.h"
+#include "hostsim/app/thumbnail_uri.h"
 #include "hostsim/files/image_store.h"
 
 namespace hostsim {
@@ -50,7 +51,7 @@ class FrameStore : public ImageStore {
   }
   bool can_write(const std::string& extension) const override;
   std::string thumbnail(const Image& image, const ChannelOrder& order, int32_t max_width) const override {
-    return general_.thumbnail(image, order, max_width);
+    return thumbnail_uri(image, order, max_width);
   }
   void recycle(Image&& image) const override { pipeline_.recycle(std::move(image)); }
   BackgroundWriter* background() const override { return &pipeline_; }

@@ -69,34 +69,58 @@ bool mostly_flat(const GreyLevels& grey) {
 
 }  // namespace
 
-bool encode_grey_png(const GreyLevels& grey, std::vector<uint8_t>& png, std::string& why) {
+namespace {
+
+// Whatever an encoder of ours sets: the size and kind of picture, zlib's
+// level, strategy and filters. The bytes go to png, in place of its own.
+struct PngChoice {
+  int32_t width = 0, height = 0;
+  uint8_t colour_type = SPNG_COLOR_TYPE_GRAYSCALE;
+  int strategy = 1;  // Z_FILTERED
+  int filters = SPNG_FILTER_CHOICE_SUB;
+};
+
+bool encode_png(const PngChoice& choice, const uint8_t* bytes, size_t size, std::vector<uint8_t>& png,
+                std::string& why) {
   const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) {
     why = "out of memory";
     return false;
   }
+  png.clear();
+  spng_set_png_stream(ctx.get(), append_to, &png);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 4);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, choice.strategy);
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, choice.filters);
+  spng_ihdr header{};
+  header.width = static_cast<uint32_t>(choice.width);
+  header.height = static_cast<uint32_t>(choice.height);
+  header.bit_depth = 8;
+  header.color_type = choice.colour_type;
+  int error = spng_set_ihdr(ctx.get(), &header);
+  if (error == 0) error = spng_encode_image(ctx.get(), bytes, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (error != 0) why = spng_strerror(error);
+  return error == 0;
+}
+
+}  // namespace
+
+bool encode_grey_png(const GreyLevels& grey, std::vector<uint8_t>& png, std::string& why) {
   // Measured on 1920 x 1080 views (bench_png_encoding): a matte of large
   // flat areas (a figure over transparency) is smallest through zlib's
   // matches, level 4 after the sub filter with the filtered strategy: 7 ms
   // for 16.7 KiB, where runs alone give 71 KiB. Grain over the whole frame
   // has no matches to find: runs alone with the filter chosen row by row
   // write it in 38 ms at 936 KiB, where the matches took 60 ms for 957.
-  png.clear();
-  spng_set_png_stream(ctx.get(), append_to, &png);
   const bool flat = mostly_flat(grey);
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 4);
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, flat ? 1 : 3);  // Z_FILTERED, Z_RLE
-  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, flat ? SPNG_FILTER_CHOICE_SUB : SPNG_FILTER_CHOICE_ALL);
-  spng_ihdr header{};
-  header.width = static_cast<uint32_t>(grey.width);
-  header.height = static_cast<uint32_t>(grey.height);
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-  int error = spng_set_ihdr(ctx.get(), &header);
-  if (error == 0)
-    error = spng_encode_image(ctx.get(), grey.levels.data(), grey.levels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (error != 0) why = spng_strerror(error);
-  return error == 0;
+  const PngChoice choice{grey.width, grey.height, SPNG_COLOR_TYPE_GRAYSCALE, flat ? 1 : 3,  // Z_FILTERED, Z_RLE
+                         flat ? SPNG_FILTER_CHOICE_SUB : SPNG_FILTER_CHOICE_ALL};
+  return encode_png(choice, grey.levels.data(), grey.levels.size(), png, why);
+}
+
+bool encode_rgb_png(const RgbPicture& picture, std::vector<uint8_t>& png, std::string& why) {
+  const PngChoice choice{picture.width, picture.height, SPNG_COLOR_TYPE_TRUECOLOR, 1, SPNG_FILTER_CHOICE_ALL};
+  return encode_png(choice, picture.rgb.data(), picture.rgb.size(), png, why);
 }
 
 Problem write_grey_png(const std::string& path, const GreyLevels& grey, std::vector<uint8_t>& png) {

@@ -1,7 +1,8 @@
 // Grey views as PNG through libspng, whose zlib strategy can be chosen per
 // view: matches for a matte of flat areas, runs for grain over the frame,
 // both smaller and faster than OpenImageIO's libpng path
-// (bench_png_encoding has the figures).
+// (bench_png_encoding has the figures); and the thumbnails of reports and
+// of the live page, small RGB pictures, through the same encoder.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,14 @@ void grey_levels_into(const Image& image, GreyLevels& grey);
 // The levels as an 8-bit grey PNG file's bytes, in place of png's; false,
 // with why set, when the encoder refuses them.
 bool encode_grey_png(const GreyLevels& grey, std::vector<uint8_t>& png, std::string& why);
+
+// A small picture of three bytes a pixel, red, green, blue, row after row.
+struct RgbPicture {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+// The picture as an 8-bit RGB PNG file's bytes, in place of png's.
+bool encode_rgb_png(const RgbPicture& picture, std::vector<uint8_t>& png, std::string& why);
 
 }  // namespace hostsim
 

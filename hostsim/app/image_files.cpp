@@ -12,6 +12,7 @@
 
 #include "hostsim/app/frame_store.h"
 #include "hostsim/app/grey_png.h"
+#include "hostsim/app/thumbnail_uri.h"
 #include "hostsim/base/cores.h"
 #include "hostsim/files/file_io.h"
 
@@ -115,31 +116,6 @@ Problem write_image_like(const std::string& path, const Image& image, const Chan
 bool can_write_extension(const std::string& extension) {
   if (extension.empty()) return false;
   return OIIO::ImageOutput::create("x." + extension) != nullptr;
-}
-
-std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_position, int32_t max_width) {
-  if (image.width <= 0 || image.height <= 0) return {};
-  const int32_t width = std::min(image.width, max_width);
-  const int32_t height = std::max(1, static_cast<int32_t>(static_cast<int64_t>(image.height) * width / image.width));
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const size_t from =
-          static_cast<size_t>(static_cast<int64_t>(y) * image.height / height) * static_cast<size_t>(image.width) +
-          static_cast<size_t>(static_cast<int64_t>(x) * image.width / width);
-      const auto c = rgba_of(image.pixels[from], channel_position);
-      std::copy(c.begin(), c.begin() + 3,
-                rgb.begin() + static_cast<std::ptrdiff_t>(
-                                  (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3));
-    }
-  std::vector<unsigned char> png;
-  OIIO::Filesystem::IOVecOutput memory(png);
-  auto out = OIIO::ImageOutput::create("thumbnail.png");
-  if (!out || !out->set_ioproxy(&memory) || !out->open("thumbnail.png", ImageSpec(width, height, 3, TypeDesc::UINT8)) ||
-      !out->write_image(TypeDesc::UINT8, rgb.data()) || !out->close())
-    return {};
-  return "data:image/png;base64," +
-         OIIO::Strutil::base64_encode(OIIO::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 namespace {

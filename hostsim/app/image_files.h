@@ -31,9 +31,6 @@ Problem write_grey_levels(const std::string& path, const GreyLevels& grey, std::
 Problem write_image_like(const std::string& path, const Image& image, const ChannelOrder& channel_position,
                          const std::string& like);
 
-// A small opaque PNG of the image as a data: URI.
-std::string thumbnail_uri(const Image& image, const ChannelOrder& channel_position, int32_t max_width);
-
 // Whether OpenImageIO has a writer for files ending in .extension.
 bool can_write_extension(const std::string& extension);
 

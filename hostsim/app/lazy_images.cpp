@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostsim/app/image_module.h"
+#include "hostsim/app/thumbnail_uri.h"
 #include "hostsim/cli/program_files.h"
 
 namespace hostsim {
@@ -81,9 +82,9 @@ class LazyStore : public ImageStore {
     const ImageStore* s = store();
     return s != nullptr && s->can_write(extension);
   }
+  // Made here: a thumbnail needs no file format of the module's.
   std::string thumbnail(const Image& image, const ChannelOrder& order, int32_t max_width) const override {
-    const ImageStore* s = store();
-    return s ? s->thumbnail(image, order, max_width) : std::string();
+    return thumbnail_uri(image, order, max_width);
   }
 
  private:

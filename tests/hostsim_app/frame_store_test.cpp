@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -159,6 +161,64 @@ TEST(FrameStore, APictureLetGoTakesTheNextFrame) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->pixels.data(), memory);
   EXPECT_EQ(*second, matte);
+}
+
+// A thumbnail's PNG, out of its data URI, as the image library decodes it:
+// three bytes a pixel, with its size.
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+Decoded decoded_thumbnail(const std::string& uri) {
+  constexpr std::string_view kPrefix = "data:image/png;base64,";
+  if (uri.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+  std::vector<unsigned char> png(uri.size());
+  const int n = EVP_DecodeBlock(png.data(), reinterpret_cast<const unsigned char*>(uri.data() + kPrefix.size()),
+                                static_cast<int>(uri.size() - kPrefix.size()));
+  if (n < 0) return {};
+  png.resize(static_cast<size_t>(n));
+  OIIO::Filesystem::IOMemReader memory(png.data(), png.size());
+  auto in = OIIO::ImageInput::open("thumbnail.png", nullptr, &memory);
+  if (!in) return {};
+  Decoded d{in->spec().width, in->spec().height, {}};
+  d.rgb.resize(static_cast<size_t>(d.width * d.height * 3));
+  if (in->spec().nchannels != 3 || !in->read_image(0, 0, 0, 3, OIIO::TypeDesc::UINT8, d.rgb.data())) return {};
+  return d;
+}
+
+// Thumbnails are made without the image library: the store it is given is
+// never asked (its own thumbnail is empty), and the picture is the image's
+// nearest pixels, in either host channel order, never scaled up.
+TEST(FrameStore, MakesThumbnailsOfNearestPixelsItself) {
+  struct Case {
+    int32_t width, height, max_width, thumb_width, thumb_height;
+    const char* order;
+  };
+  for (const Case& c :
+       {Case{480, 300, 160, 160, 100, "rgba"}, Case{97, 61, 160, 97, 61, "bgra"}, Case{1000, 3, 160, 160, 1, "rgba"}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.order);
+    const auto order = *hostsim::ChannelOrder::parse(c.order);
+    hostsim::Image image{c.width, c.height, {}};
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x)
+        image.pixels.push_back(hostsim::host_pixel(order, static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                                   static_cast<uint8_t>(x ^ y), 255));
+    CountingStore library;
+    const hostsim::FrameStore store(library, 2);
+    const Decoded d = decoded_thumbnail(store.thumbnail(image, order, c.max_width));
+    ASSERT_EQ(d.width, c.thumb_width);
+    ASSERT_EQ(d.height, c.thumb_height);
+    for (int32_t y = 0; y < d.height; ++y)
+      for (int32_t x = 0; x < d.width; ++x) {
+        const int32_t from_x = x * c.width / d.width, from_y = y * c.height / d.height;
+        const uint8_t* p = &d.rgb[static_cast<size_t>((y * d.width + x) * 3)];
+        ASSERT_EQ(p[0], static_cast<uint8_t>(from_x)) << x << "," << y;
+        ASSERT_EQ(p[1], static_cast<uint8_t>(from_y)) << x << "," << y;
+        ASSERT_EQ(p[2], static_cast<uint8_t>(from_x ^ from_y)) << x << "," << y;
+      }
+  }
+  const hostsim::FrameStore store(hostsim::plain_image_formats(), 2);
+  EXPECT_EQ(store.thumbnail(hostsim::Image{}, kRgba, 160), "");
 }
 
 }  // namespace
