@@ -10,7 +10,10 @@ namespace hostsim {
 PngDecoded decode_rgba8_png(const std::string& path, int64_t most_pixels, bool pixels, Image& image, std::string& why) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return why = "cannot open the file", PngDecoded::kFailed;
-  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+  // The zlib stream's Adler-32 is not checked: each chunk's CRC-32, which
+  // spng still checks and fails on, covers the same bytes, and the second
+  // sum took a seventh of a range's whole time on a plain matte.
+  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
   if (!ctx) return why = "out of memory", PngDecoded::kFailed;
   spng_ihdr header{};
   int error = spng_set_png_file(ctx.get(), file.get());

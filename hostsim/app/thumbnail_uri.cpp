@@ -21,8 +21,8 @@ RgbPicture sampled(const Image& image, const ChannelOrder& channel_position, int
   for (int32_t y = 0; y < small.height; ++y) {
     const auto row = static_cast<size_t>(int64_t{y} * image.height / small.height) * static_cast<size_t>(image.width);
     for (int32_t x = 0; x < small.width; ++x, to += 3) {
-      const auto c = rgba_of(image.pixels[row + static_cast<size_t>(int64_t{x} * image.width / small.width)],
-                             channel_position);
+      const auto c =
+          rgba_of(image.pixels[row + static_cast<size_t>(int64_t{x} * image.width / small.width)], channel_position);
       std::copy(c.begin(), c.begin() + 3, to);
     }
   }

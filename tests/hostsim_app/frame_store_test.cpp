@@ -112,15 +112,23 @@ TEST(FrameStore, ReadsTheUsualPngItselfAndHandsEveryOtherFileOn) {
   }
 }
 
-TEST(FrameStore, AFileCutShortOrNoPngFailsNamingItself) {
+TEST(FrameStore, AFileCutShortDamagedOrNoPngFailsNamingItself) {
   TempDir dir;
   const fs::path whole = dir.path / "whole.png", cut = dir.path / "cut.png", other = dir.path / "other.png";
+  const fs::path damaged = dir.path / "damaged.png";
   write_png(whole, hostsim::sample_matte(64, 64, kRgba), 4, OIIO::TypeDesc::UINT8);
   std::ifstream in(whole, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(other, std::ios::binary) << "not a picture at all";
-  for (const fs::path& file : {cut, other}) {
+  // One bit flipped in the compressed pixels: the stream's own sum is not
+  // checked, the chunk's CRC is.
+  std::string flipped = bytes;
+  const size_t idat = flipped.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  flipped[idat + 4 + 20] = static_cast<char>(flipped[idat + 4 + 20] ^ 0x10);
+  std::ofstream(damaged, std::ios::binary) << flipped;
+  for (const fs::path& file : {cut, other, damaged}) {
     CountingStore library;
     const hostsim::FrameStore store(library, 2);
     hostsim::Problem problem;
