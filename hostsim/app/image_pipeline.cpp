@@ -18,10 +18,12 @@ std::pair<unsigned, size_t> ImagePipeline::shares(int cores) {
   // Decoding an RGBA plate costs a little more than encoding its grey view
   // (zlib's inflate of four channels against deflate of one; a noisy plate
   // about 50 ms against 38 at 1920 x 1080), so two fifths of the cores
-  // write and the rest read. Of 15, 6 writers took a noisy range 10% less
-  // wall time than 5 did, and 3 or 7 more (bench_save_range's plates).
+  // write, to the nearest, and the rest read. Of 15, 6 writers took a noisy
+  // range 10% less wall time than 5 did, and 3 or 7 more; of 4, 2 writers
+  // took 30-45% less than 1, which the writing alone held up
+  // (bench_save_range's plates).
   const auto n = static_cast<unsigned>(std::max(2, cores));
-  const unsigned writers = std::max(1u, n * 2 / 5);
+  const unsigned writers = std::max(1u, (2 * n + 2) / 5);
   return {writers, n - writers};
 }
 
