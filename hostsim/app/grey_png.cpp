@@ -67,10 +67,6 @@ bool mostly_flat(const GreyLevels& grey) {
   return 2 * same >= seen;
 }
 
-}  // namespace
-
-namespace {
-
 // Whatever an encoder of ours sets: the size and kind of picture, zlib's
 // level, strategy and filters. The bytes go to png, in place of its own.
 struct PngChoice {
