@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 #include <openssl/evp.h>
 
@@ -186,11 +187,11 @@ Decoded decoded_thumbnail(const std::string& uri) {
   if (n < 0) return {};
   png.resize(static_cast<size_t>(n));
   OIIO::Filesystem::IOMemReader memory(png.data(), png.size());
-  auto in = OIIO::ImageInput::open("thumbnail.png", nullptr, &memory);
-  if (!in) return {};
-  Decoded d{in->spec().width, in->spec().height, {}};
+  OIIO::ImageBuf picture("thumbnail.png", 0, 0, nullptr, nullptr, &memory);
+  if (!picture.read(0, 0, true, OIIO::TypeDesc::UINT8) || picture.nchannels() != 3) return {};
+  Decoded d{picture.roi().width(), picture.roi().height(), {}};
   d.rgb.resize(static_cast<size_t>(d.width * d.height * 3));
-  if (in->spec().nchannels != 3 || !in->read_image(0, 0, 0, 3, OIIO::TypeDesc::UINT8, d.rgb.data())) return {};
+  if (!picture.get_pixels(picture.roi(), OIIO::TypeDesc::UINT8, d.rgb.data())) return {};
   return d;
 }
 
