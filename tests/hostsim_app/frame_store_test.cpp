@@ -46,8 +46,10 @@ struct CountingStore : hostsim::ImageStore {
   bool can_write(const std::string&) const override { return true; }
 };
 
-// A PNG of the sample matte in the given channels and depth, through the image library.
-void write_png(const fs::path& file, const hostsim::Image& image, int channels, OIIO::TypeDesc type) {
+// A PNG of the sample matte in the given channels and depth, through the
+// image library; stored, its pixels are left uncompressed in the zlib stream.
+void write_png(const fs::path& file, const hostsim::Image& image, int channels, OIIO::TypeDesc type,
+               bool stored = false) {
   std::vector<float> samples;
   for (const uint32_t pixel : image.pixels) {
     const auto rgba = hostsim::rgba_of(pixel, kRgba);
@@ -57,6 +59,7 @@ void write_png(const fs::path& file, const hostsim::Image& image, int channels, 
   auto out = OIIO::ImageOutput::create(file.string());
   OIIO::ImageSpec header(image.width, image.height, channels, type);
   if (channels == 4 || channels == 2) header.attribute("oiio:UnassociatedAlpha", 1);
+  if (stored) header.attribute("png:compressionLevel", 0);
   ASSERT_TRUE(out && out->open(file.string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) &&
               out->close());
 }
@@ -122,12 +125,16 @@ TEST(FrameStore, AFileCutShortDamagedOrNoPngFailsNamingItself) {
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(other, std::ios::binary) << "not a picture at all";
-  // One bit flipped in the compressed pixels: the stream's own sum is not
-  // checked, the chunk's CRC is.
-  std::string flipped = bytes;
+  // One bit flipped in a pixel of a stored stream: it still inflates, to
+  // other pixels, so only a sum can tell. The stream's own is not checked,
+  // the chunk's CRC is.
+  write_png(damaged, hostsim::sample_matte(64, 64, kRgba), 4, OIIO::TypeDesc::UINT8, true);
+  std::ifstream stored_in(damaged, std::ios::binary);
+  std::string flipped(std::istreambuf_iterator<char>(stored_in), {});
   const size_t idat = flipped.find("IDAT");
   ASSERT_NE(idat, std::string::npos);
-  flipped[idat + 4 + 20] = static_cast<char>(flipped[idat + 4 + 20] ^ 0x10);
+  const size_t pixel = idat + 4 + 2 + 5 + 1 + 4 * 10;  // past zlib's header, the block's, row 0's filter byte
+  flipped[pixel] = static_cast<char>(flipped[pixel] ^ 0x10);
   std::ofstream(damaged, std::ios::binary) << flipped;
   for (const fs::path& file : {cut, other, damaged}) {
     CountingStore library;
