@@ -85,6 +85,12 @@ Problem FrameStore::write_grey(const std::string& path, const Image& image) cons
   return write_grey_view(general_, path, grey_levels_of(image), png);
 }
 
+std::optional<ColourPicture> FrameStore::read_colour(const std::string& path, const ReadChoice& choice,
+                                                     Problem& problem) const {
+  if (is_png(path)) return std::nullopt;
+  return general_.read_colour(path, choice, problem);
+}
+
 bool FrameStore::can_write(const std::string& extension) const {
   return is_png("x." + extension) || general_.can_write(extension);
 }

@@ -37,10 +37,7 @@ class FrameStore : public ImageStore {
   // A PNG holds 8 or 16 bits: its colour is the host's image's, and the
   // library is not loaded to say so.
   std::optional<ColourPicture> read_colour(const std::string& path, const ReadChoice& choice,
-                                           Problem& problem) const override {
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0) return std::nullopt;
-    return general_.read_colour(path, choice, problem);
-  }
+                                           Problem& problem) const override;
   Problem write_rgba(const std::string& path, const Image& image, const ChannelOrder& order) const override {
     return general_.write_rgba(path, image, order);
   }

@@ -289,8 +289,6 @@ void get_saved(Site& site, const httplib::Request& req, httplib::Response& res) 
   res.set_content(std::move(bytes), type_of(*file));
 }
 
-// Where the page's socket is: the page sends its steps through it when it
-// can, and by fetch when it cannot.
 // What the source view may be shown through: the config's displays with
 // their views, its colour spaces and defaults, and why $OCIO's is not used.
 void get_colour(Site& site, const httplib::Request&, httplib::Response& res) {
@@ -306,6 +304,8 @@ void get_colour(Site& site, const httplib::Request&, httplib::Response& res) {
   send_json(res, j);
 }
 
+// Where the page's socket is: the page sends its steps through it when it
+// can, and by fetch when it cannot.
 void get_socket(Site& site, const httplib::Request&, httplib::Response& res) {
   send_json(res, Json{{"port", site.socket_port}});
 }

@@ -2,12 +2,12 @@
 // pixel under the cursor, the source beside the grey view (in turn or as a
 // wipe), the second version's grey view against the first's (wiped, side by
 // side, or the differing pixels marked), and the pixels drawn pure black and
-// pure white marked. The host
-// sends only the region in the frame: reduced to the frame's pixels below
-// 1:1 (by the extremes of each block, so one-pixel holes and specks stay),
-// whole above it, where the page enlarges it pixel by pixel. What the view
-// shows is one of the host's view modes (words.js): each is drawn from the
-// grey view, the source, or both with a wipe between them.
+// pure white marked. The host sends only the region in the frame: reduced to
+// the frame's pixels below 1:1 (by the extremes of each block, so one-pixel
+// holes and specks stay), whole above it, where the page enlarges it pixel
+// by pixel. What the view shows is one of the host's view modes (words.js):
+// each is drawn from one picture or two (the grey view with the source, the
+// second version or the differing pixels), laid out as the mode says.
 import { $, rawPicture, state } from './page.js';
 import { SOURCE_CHANNELS, VIEW_MODES } from './words.js';
 
